@@ -1,0 +1,59 @@
+# Build helpers shared by every folder.
+
+# Warnings every target is built with.
+add_library(nk3d_warnings INTERFACE)
+target_compile_options(nk3d_warnings INTERFACE -Wall -Wextra -Wpedantic)
+if(NK3D_WERROR)
+  target_compile_options(nk3d_warnings INTERFACE -Werror)
+endif()
+
+if(NK3D_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
+
+# nk3d_module(NAME [SOURCES files...] [DEPS targets...])
+# A static library of one folder; without SOURCES it takes the folder's *.cpp.
+function(nk3d_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT M_SOURCES)
+    file(GLOB M_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  if(NOT M_SOURCES)
+    # A folder still without code: headers only.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${M_DEPS})
+    return()
+  endif()
+  add_library(${name} STATIC ${M_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE nk3d_warnings)
+endfunction()
+
+# nk3d_tests(NAME [DEPS targets...])
+# One GoogleTest executable from the folder's *_test.cpp files.
+function(nk3d_tests name)
+  cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${T_DEPS} nk3d_test_support GTest::gtest_main nk3d_warnings)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# nk3d_bench(NAME [DEPS targets...])
+# One Google Benchmark executable from the folder's *_bench.cpp files.
+function(nk3d_bench name)
+  cmake_parse_arguments(B "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${B_DEPS} nk3d_test_support benchmark::benchmark_main nk3d_warnings)
+  set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  add_dependencies(nk3d_benches ${name})
+endfunction()

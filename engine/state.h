@@ -1,0 +1,77 @@
+// The engine state: the one record that the scenes, the engine and the mesh
+// sources share, with its start values. Fields keep the names the rest of
+// the demo uses for them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/pc.h"
+
+inline constexpr int MaxVertices = 5000;    // vertex slots, indexed from 1
+inline constexpr int VertexSlack = 3;       // a last quad may reach 3 slots past the count
+inline constexpr int MaxLogoPoints = 1000;  // logo points, indexed from 1
+inline constexpr int MaxObjects = 16;       // object centres, indexed from 1
+inline constexpr int HeightMapCells = 1000; // heightmap samples, indexed from 0
+
+// Slot 0 is unused; slots up to MaxVertices + VertexSlack exist so that the
+// last quad of a full mesh reads defined values.
+using VertexArray = std::array<float, MaxVertices + VertexSlack + 1>;
+
+struct Vec3 {
+    float X, Y, Z;
+};
+struct Move3 {
+    float DX, DY, DZ;
+};
+
+struct EngineState {
+    VertexArray VertX, VertY, VertZ;
+    VertexArray VertRadius, VertAngle;   // polar form about the pivot
+    std::array<uint8_t, HeightMapCells> HeightMap;
+    float AngleStep;
+    float PivotU, PivotV;
+    float PointU, PointV;
+    float RotatedU, RotatedV;
+    uint8_t RotationPlane;   // 1: U=x V=z, 2: U=z V=y, 3: U=x V=y; 0 none yet
+    uint8_t RotationAxis;    // 1 about x, 2 about y, 3 about z
+    std::array<Vec3, MaxObjects + 1> ObjectCenter;  // [1..16]
+    uint8_t CurrentObject;
+    Move3 PendingMove;
+    bool MoveCenter;
+    bool LocalModels;
+    bool FillPolygons;
+    uint8_t BaseColor;
+    uint8_t EdgeColor;
+    std::array<uint8_t, 256> PolygonColors;
+    char ModelDrive;
+    std::string ModelPath;
+    std::string ModelDir;
+    std::string ModelName;
+    uint16_t VertexCount;
+    uint16_t DrawLimit;
+    int16_t ViewDistance;
+    int16_t NearLimit;
+    float ScreenCenterX, ScreenCenterY;
+    float AbsDU, AbsDV;
+    float PolarAngle;
+    uint16_t VertexIndex;
+    uint16_t FirstIndex, LastIndex;
+    std::array<int16_t, 5> QuadX, QuadY;   // [1..4]
+    pc::DosFile ModelFile;
+    std::array<int16_t, MaxLogoPoints + 1> LogoX, LogoY;  // [1..1000]
+    int16_t LogoCount;
+    float ShadeDivisor;
+    float ShadeOffset;
+    bool ClearEachFrame;
+    bool DrawEdges;
+    bool UseColorTable;
+    uint8_t ClearColor;
+    int16_t LogoOffsetX, LogoOffsetY;
+};
+
+// The single instance; all zero until InitEngine.
+extern EngineState Engine;
+
+void InitEngine();
