@@ -63,6 +63,10 @@ extern TextConsole Console;
 
 bool InTextMode();  // the adapter is in one of the text modes 0-3 or 7
 
+// The 16 colours of the text palette, 6-bit levels; text is drawn from
+// these, never from the DAC.
+extern const uint8_t TextColors[16][3];
+
 // Console operations; WriteLine returns a DOS run-time error number, 0 on success.
 void ConsoleStartup();            // switch to mode 3 from graphics, take the attribute
 void SetTextMode(uint8_t mode);   // 2 or 3: 80 x 25 text; resets the attribute
@@ -167,8 +171,12 @@ public:
     virtual ~Host() = default;
     // The demo has reached a point where the picture may be shown or logged.
     virtual void OnCheckpoint(Checkpoint kind) = 0;
-    // A line was written to the console.
-    virtual void OnConsoleLine(std::string_view line) { (void)line; }
+    // A line was written to the console; false when the host could not take
+    // it (a failed console write).
+    virtual bool OnConsoleLine(std::string_view line) { (void)line; return true; }
+    // A scripted key is due; true when it is one of the host's own keys
+    // (a screenshot, say) and so never reaches the keyboard buffer.
+    virtual bool TakeHostKey(Keystroke key) { (void)key; return false; }
     // Real time, inside a key read with the buffer empty: take input for a while.
     virtual void WaitForInput(uint32_t milliseconds) { (void)milliseconds; }
 };

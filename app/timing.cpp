@@ -1,0 +1,52 @@
+// Frame timing and key polling: waits measured on the time-of-day clock and
+// the Escape poll that cuts scenes short.
+#include "app/timing.h"
+
+#include "platform/arith.h"
+#include "platform/pc.h"
+
+TimeStamp StartTime;   // taken by MarkTime at the start of every wait
+TimeStamp NowTime;     // taken on every pass of a wait
+float StartSeconds;    // seconds of the day of StartTime
+float NowSeconds;      // seconds of the day of NowTime
+
+namespace {
+
+constexpr int32_t SecondsPerDay = 86400;
+
+TimeStamp ReadTimeStamp() {
+    const pc::ClockReading r = pc::ReadClock();
+    return {r.Hour, r.Minute, r.Second, r.Hundredths};
+}
+
+float SecondsOfDay(const TimeStamp& t) {
+    const int32_t whole = int32_t{t.Hour} * 3600 + int32_t{t.Minute} * 60 + int32_t{t.Second};
+    return StoreFloat(whole + static_cast<Real>(t.Hundredths) / 100);
+}
+
+}  // namespace
+
+void MarkTime() { StartTime = ReadTimeStamp(); }
+
+float ElapsedSeconds() {
+    NowTime = ReadTimeStamp();
+    NowSeconds = SecondsOfDay(NowTime);
+    StartSeconds = SecondsOfDay(StartTime);
+    Real elapsed = Real{NowSeconds} - StartSeconds;
+    // The clock falls back to 0 at midnight; a wait that spans it counts on
+    // into the next day instead of waiting a day (or forever).
+    if (elapsed < 0) elapsed += SecondsPerDay;
+    return StoreFloat(elapsed);
+}
+
+void WaitHundredths(uint16_t count) {
+    MarkTime();
+    const Real limit = static_cast<Real>(count) / 100;
+    while (ElapsedSeconds() < limit) {
+    }
+}
+
+bool EscapePressed() {
+    const uint8_t code = pc::KeyPressed() ? pc::ReadKey() : uint8_t{32};
+    return code == 27;
+}

@@ -1,0 +1,28 @@
+// A display of the PC's screen on this machine: a window or a terminal.
+// The headless host has none.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "host/options.h"
+
+class Display {
+public:
+    virtual ~Display() = default;
+    // Show what the PC's screen holds now (the session limits the rate).
+    virtual void Present() = 0;
+    // Take pending input: keys go to pc::PressKey; closing ends the program
+    // with pc::Halt(0).
+    virtual void Poll() = 0;
+    // Real time, in a key read with nothing waiting: block for input up to ms.
+    virtual void WaitForInput(uint32_t milliseconds) = 0;
+};
+
+// host/window.cpp; throws HostError when no window can be opened.
+bool GraphicalDisplayReachable();
+std::unique_ptr<Display> OpenWindowDisplay(const Options& options);
+
+// host/terminal.cpp; throws HostError when the terminal cannot be used.
+bool TerminalReachable();
+std::unique_ptr<Display> OpenTerminalDisplay(const Options& options);
