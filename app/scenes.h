@@ -3,6 +3,10 @@
 
 #include "app/script.h"
 
+// The surface scene's two spin speeds, radians per frame (the keys steer them).
+extern float SpinX;
+extern float SpinY;
+
 void PlaySurfaceScene(ScriptState& state);   // app/surface_scene.cpp
 void PlayTerrainScene(ScriptState& state);   // app/terrain_scene.cpp
 void PlayRadialScene(ScriptState& state);    // app/radial_scene.cpp

@@ -17,6 +17,9 @@ public:
     virtual void Poll() = 0;
     // Real time, in a key read with nothing waiting: block for input up to ms.
     virtual void WaitForInput(uint32_t milliseconds) = 0;
+    // A scripted key is due: true when it is one of the display's own keys
+    // (the window's F12 screenshot), which then never reaches the PC.
+    virtual bool TakeHostKey(pc::Keystroke key) { (void)key; return false; }
 };
 
 // host/window.cpp; throws HostError when no window can be opened.

@@ -1,0 +1,31 @@
+// The program: the modules start in a fixed order, then the demo plays as one
+// straight sequence and ends on the credits after a key.
+#include "app/program.h"
+
+#include "app/credits.h"
+#include "app/logo.h"
+#include "app/script.h"
+#include "app/timing.h"
+#include "mouse/mouse.h"
+#include "objlist/objlist.h"
+#include "platform/pc.h"
+#include "vga/framebuffer.h"
+#include "vga/palette.h"
+
+void DemoProgram() {
+    // The run time has already checked for the FPU and cleared all data.
+    pc::ConsoleStartup();
+    InitVga();
+    InstallExitRelease();
+    InitMouseUnit();
+
+    RunScenes();
+    LogoIntro();
+    // A key waiting after the 67th pass cuts this fade short and stays
+    // waiting, so the credits then stay for the one second only.
+    FadePalette(2, 2);
+    ShowCredits();
+    WaitHundredths(100);
+    pc::ReadKey();
+    // Returning ends the program with exit code 0; the exit procedures run.
+}

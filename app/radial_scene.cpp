@@ -1,0 +1,50 @@
+// The radial scene: the stack of rings built from the heightmap tumbles about
+// two axes, painted over the terrain's picture in a climbing colour.
+#include "app/scenes.h"
+#include "app/script.h"
+#include "app/timing.h"
+#include "engine/placement.h"
+#include "engine/render.h"
+#include "engine/rotation.h"
+#include "engine/state.h"
+#include "meshes/radial.h"
+#include "platform/arith.h"
+
+namespace {
+
+constexpr uint16_t TumbleLast = 66, TumbleJump = 60;
+
+void Turn(uint8_t axis, Real angle) {
+    Engine.RotationAxis = axis;
+    PrepareRotation();
+    TurnAngles(StoreFloat(angle));
+    ApplyRotation();
+}
+
+}  // namespace
+
+void PlayRadialScene(ScriptState& state) {
+    BuildRadialMesh(23, 10);
+    TranslateVertices(0.0f, -100.0f, 1000.0f);
+    ComputeCenter(1);
+    Engine.FillPolygons = true;
+    state.ColorStep = 3.0f;
+
+    // Edges stay off, the screen uncleared and the palette grey from the
+    // terrain scene: each frame paints over the one before.
+    uint16_t counter = 1;
+    for (;;) {
+        if (EscapePressed()) counter = TumbleJump;
+        state.ColorLevel = StoreFloat(Real{state.ColorLevel} + state.ColorStep);
+        // Deliberately not clamped: past 255 the colour wraps round to the
+        // bottom of the palette.
+        Engine.BaseColor = Low8(RoundToInt64(state.ColorLevel));
+        Turn(1, Real{Engine.AngleStep} / 2);
+        Turn(2, Real{Engine.AngleStep} / 3);
+        Turn(1, Real{Engine.AngleStep} / 3);
+        RenderFrame(Engine.VertexCount);
+        WaitHundredths(1);
+        if (counter == TumbleLast) break;
+        counter = AddU16(counter, 1);
+    }
+}

@@ -1,0 +1,90 @@
+// The surface scene: the parametric surface spins as depth-shaded edges while
+// more and more of it is drawn; the viewer steers the two spin speeds.
+#include "app/scenes.h"
+#include "app/script.h"
+#include "app/timing.h"
+#include "engine/placement.h"
+#include "engine/render.h"
+#include "engine/rotation.h"
+#include "engine/state.h"
+#include "meshes/surface.h"
+#include "platform/arith.h"
+#include "platform/pc.h"
+#include "vga/framebuffer.h"
+#include "vga/palette.h"
+
+float SpinX;  // radians per frame about X, steered by "+", "-" and "1" to "4"
+float SpinY;  // radians per frame about Y, steered by "*" and "/"
+
+namespace {
+
+constexpr uint16_t LastFrame = 600;       // the loop plays while the counter is below this
+constexpr uint16_t EscapeFrame = 596;     // Escape leaves four closing frames
+constexpr Real SpinChange = 0.1L;         // one press of "+", "-", "*" or "/"
+
+// One key of the table. A two-code key arrives as 0 and then its scan code,
+// a frame apart; neither code is in the table, so both are read and ignored.
+void ActOnKey(uint8_t key, uint16_t& counter) {
+    switch (key) {
+    case '+': SpinX = StoreFloat(SpinX + SpinChange); break;
+    case '-': SpinX = StoreFloat(SpinX - SpinChange); break;
+    case '*': SpinY = StoreFloat(SpinY + SpinChange); break;
+    case '/': SpinY = StoreFloat(SpinY - SpinChange); break;
+    // The number keys set the speed outright; they do not scale it.
+    case '1': SpinX = Engine.AngleStep; break;
+    case '2': SpinX = StoreFloat(Real{Engine.AngleStep} / 2); break;
+    case '3': SpinX = StoreFloat(Real{Engine.AngleStep} / 3); break;
+    case '4': SpinX = StoreFloat(Real{Engine.AngleStep} / 4); break;
+    case 27:
+        Engine.DrawLimit = Engine.VertexCount;
+        counter = EscapeFrame;
+        break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+void PlaySurfaceScene(ScriptState& state) {
+    BuildSurface();
+    state.LimitBound = Low16(Engine.VertexCount);
+    Engine.DrawLimit = 4;
+
+    Engine.FillPolygons = false;
+    Engine.DrawEdges = true;
+
+    // The first mesh is built before the switch to graphics; the mode's status
+    // is not looked at.
+    InitMode13();
+    SetGreyPalette();
+
+    Engine.ShadeDivisor = 1.15f;
+
+    TranslateVertices(-169.0f, -150.0f, 100.0f);
+    ComputeCenter(1);
+
+    uint16_t counter = 1;
+    SpinX = StoreFloat(Real{Engine.AngleStep} / 2);
+    SpinY = Engine.AngleStep;
+
+    while (counter < LastFrame) {
+        AdvanceDrawLimit(state, 4);
+        counter = AddU16(counter, 1);
+
+        // At most one key per frame, so keys pressed together act in turn.
+        if (pc::KeyPressed()) ActOnKey(pc::ReadKey(), counter);
+
+        Engine.RotationAxis = 1;
+        PrepareRotation();
+        TurnAngles(SpinX);
+        ApplyRotation();
+
+        Engine.RotationAxis = 2;
+        PrepareRotation();
+        TurnAngles(SpinY);
+        ApplyRotation();
+
+        RenderFrame(CurrentDrawLimit(state));
+        WaitHundredths(1);
+    }
+}

@@ -1,0 +1,171 @@
+// Projection and frame rendering: the pending move, a one-point perspective
+// towards the screen centre, and each quad drawn in slot order as a filled
+// polygon, as four edges, or both, shaded by depth. No sorting, no culling,
+// no clipping: corners off the screen are clamped to the screen box.
+#include "engine/render.h"
+
+#include <algorithm>
+
+#include "engine/state.h"
+#include "platform/arith.h"
+#include "platform/pc.h"
+#include "vga/framebuffer.h"
+#include "vga/line.h"
+#include "vga/palette.h"
+
+namespace {
+
+inline constexpr int SlotsHeld = MaxVertices + VertexSlack;
+// The first slot of the last quad whose four slots all exist.
+inline constexpr int LastQuadStart = SlotsHeld - 3;
+
+// The screen box of the clamps: one past the last column and row included.
+inline constexpr int16_t BoxRight = 320;
+inline constexpr int16_t BoxBottom = 200;
+
+void ClampPoint(int16_t& x, int16_t& y) {
+    if (x > BoxRight) x = BoxRight;
+    if (x < 0) x = 0;
+    if (y > BoxBottom) y = BoxBottom;
+    if (y < 0) y = 0;
+}
+
+// Projects slot j into corner c of QuadX/QuadY and returns the depth used.
+// A vertex at or behind the eye (the test is strict) is drawn as if it lay
+// at -NearLimit, beyond the plane z = 0, not just in front of the eye. Kept
+// as found: the frames of the scenes depend on it.
+float ProjectVertex(int j, int c) {
+    EngineState& e = Engine;
+    const float dy = StoreFloat(static_cast<Real>(e.ScreenCenterY) - e.VertY[j]);
+    const float dx = StoreFloat(static_cast<Real>(e.ScreenCenterX) - e.VertX[j]);
+    const float z = static_cast<Real>(e.VertZ[j]) > -static_cast<Real>(e.ViewDistance)
+                        ? e.VertZ[j]
+                        : StoreFloat(-static_cast<Real>(e.NearLimit));
+    const Real view = e.ViewDistance;
+    const float factor = StoreFloat((view + z) / view);
+    e.QuadX[c] = Low16(RoundToInt64(static_cast<Real>(e.ScreenCenterX) - dx / static_cast<Real>(factor)));
+    e.QuadY[c] = Low16(RoundToInt64(static_cast<Real>(e.ScreenCenterY) - dy / static_cast<Real>(factor)));
+    return z;
+}
+
+// Projects the quad at VertexIndex; its depth is that of corner 4.
+float ProjectQuad() {
+    const int s = Engine.VertexIndex;
+    ProjectVertex(s, 1);
+    ProjectVertex(s + 1, 2);
+    ProjectVertex(s + 2, 3);
+    return ProjectVertex(s + 3, 4);
+}
+
+Corners QuadCorners() {
+    const auto& x = Engine.QuadX;
+    const auto& y = Engine.QuadY;
+    return {Point{x[1], y[1]}, Point{x[2], y[2]}, Point{x[3], y[3]}, Point{x[4], y[4]}};
+}
+
+// The pending move of this frame, applied once: to the centre whenever
+// MoveCenter is set, to the vertices only when it is not all zero.
+void ApplyPendingMove() {
+    EngineState& e = Engine;
+    const Move3 m = e.PendingMove;
+    if (e.MoveCenter) {
+        Vec3& c = e.ObjectCenter[e.CurrentObject];
+        c.X = StoreFloat(static_cast<Real>(c.X) + m.DX);
+        c.Y = StoreFloat(static_cast<Real>(c.Y) + m.DY);
+        c.Z = StoreFloat(static_cast<Real>(c.Z) + m.DZ);
+    }
+    if (m.DX == 0.0f && m.DY == 0.0f && m.DZ == 0.0f) return;
+    const int last = std::min<int>(e.VertexCount, SlotsHeld);
+    for (int i = 1; i <= last; ++i) {
+        e.VertX[i] = StoreFloat(static_cast<Real>(e.VertX[i]) + m.DX);
+        e.VertY[i] = StoreFloat(static_cast<Real>(e.VertY[i]) + m.DY);
+        e.VertZ[i] = StoreFloat(static_cast<Real>(e.VertZ[i]) + m.DZ);
+    }
+}
+
+// Whether the quad at VertexIndex is drawn: first slot below the bound, in
+// 16-bit unsigned terms. The bound is not compared with VertexCount; a quad
+// past the storage is never read.
+bool QuadWanted(uint16_t bound) {
+    return Engine.VertexIndex < bound && Engine.VertexIndex <= LastQuadStart;
+}
+
+}  // namespace
+
+void FillShadedQuad(Corners corners, uint8_t color, float z) {
+    for (Point& p : corners) ClampPoint(p.x, p.y);
+    int64_t shade = 0;
+    if (!Engine.UseColorTable) {
+        shade = RoundToInt64((static_cast<Real>(z) + Engine.ShadeOffset) / Engine.ShadeDivisor);
+    }
+    // Colours wrap modulo 256: a negative shade or one past 255 wraps.
+    FillPolygon(4, corners.data(), Low8(color + Low8(shade)));
+}
+
+void DrawShadedEdge(int16_t x1, int16_t y1, int16_t x2, int16_t y2, float z) {
+    const float s = StoreFloat(static_cast<Real>(z) / Engine.ShadeDivisor);
+    // The difference is rounded, not s alone: 253 - 2.5 gives 250 (to even).
+    const uint8_t color = Low8(RoundToInt64(static_cast<Real>(Engine.EdgeColor) - s));
+    ClampPoint(x1, y1);
+    ClampPoint(x2, y2);
+    DrawLine(x1, y1, x2, y2, color);
+}
+
+void DrawClampedLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color) {
+    ClampPoint(x1, y1);
+    ClampPoint(x2, y2);
+    DrawLine(x1, y1, x2, y2, color);
+}
+
+void RenderFrame(uint16_t limit) {
+    pc::CountRender();
+    EngineState& e = Engine;
+    uint8_t q = 0;  // quad number of the frame; wraps, so quad 256 takes entry 0
+    if (e.ClearEachFrame) ClearScreen(e.ClearColor);
+    e.VertexIndex = 1;
+    ApplyPendingMove();
+    const auto& x = e.QuadX;
+    const auto& y = e.QuadY;
+    while (QuadWanted(limit)) {
+        const float depth = ProjectQuad();
+        ++q;
+        if (e.FillPolygons) {
+            FillShadedQuad(QuadCorners(), e.UseColorTable ? e.PolygonColors[q] : e.BaseColor, depth);
+        }
+        if (e.DrawEdges) {
+            // Each edge is shaded by one vertex's own depth, unsubstituted.
+            const int s = e.VertexIndex;
+            DrawShadedEdge(x[1], y[1], x[2], y[2], e.VertZ[s + 1]);
+            DrawShadedEdge(x[2], y[2], x[3], y[3], e.VertZ[s + 2]);
+            DrawShadedEdge(x[3], y[3], x[4], y[4], e.VertZ[s + 3]);
+            DrawShadedEdge(x[1], y[1], x[4], y[4], e.VertZ[s]);
+        }
+        e.VertexIndex = AddU16(e.VertexIndex, 4);
+    }
+    e.PendingMove = {0.0f, 0.0f, 0.0f};
+}
+
+void RenderGreyFrame() {
+    pc::CountRender();
+    EngineState& e = Engine;
+    if (e.ClearEachFrame) ClearScreen(0);
+    SetGreyPalette();  // every frame, cleared or not
+    e.VertexIndex = 1;
+    ApplyPendingMove();
+    const auto& x = e.QuadX;
+    const auto& y = e.QuadY;
+    while (QuadWanted(e.VertexCount)) {
+        const float depth = ProjectQuad();
+        // Fill and edges exclude each other here, unlike RenderFrame.
+        if (e.FillPolygons) {
+            FillShadedQuad(QuadCorners(), e.BaseColor, depth);
+        } else if (e.DrawEdges) {
+            DrawClampedLine(x[1], y[1], x[2], y[2], e.EdgeColor);
+            DrawClampedLine(x[2], y[2], x[3], y[3], e.EdgeColor);
+            DrawClampedLine(x[3], y[3], x[4], y[4], e.EdgeColor);
+            DrawClampedLine(x[1], y[1], x[4], y[4], e.EdgeColor);
+        }
+        e.VertexIndex = AddU16(e.VertexIndex, 4);
+    }
+    e.PendingMove = {0.0f, 0.0f, 0.0f};
+}

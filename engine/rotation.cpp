@@ -1,0 +1,141 @@
+// Planar rotation: each vertex is held as a radius and an angle about the
+// pivot in the plane of the turn; a turn adds to the angles and is written
+// back to the two plane coordinates, the third never touched.
+#include "engine/rotation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/state.h"
+#include "platform/arith.h"
+
+namespace {
+
+inline constexpr int SlotsHeld = MaxVertices + VertexSlack;
+
+// A vertex count kept inside the storage, for the per-vertex passes.
+int LastVertex(int count) { return std::min(count, SlotsHeld); }
+
+}  // namespace
+
+void GetPlanePoint() {
+    const int i = Engine.VertexIndex;
+    if (i > SlotsHeld) return;
+    switch (Engine.RotationPlane) {
+    case 1: Engine.PointU = Engine.VertX[i]; Engine.PointV = Engine.VertZ[i]; break;
+    case 2: Engine.PointU = Engine.VertZ[i]; Engine.PointV = Engine.VertY[i]; break;
+    case 3: Engine.PointU = Engine.VertX[i]; Engine.PointV = Engine.VertY[i]; break;
+    default: break;
+    }
+}
+
+void PutPlanePoint() {
+    const int i = Engine.VertexIndex;
+    if (i > SlotsHeld) return;
+    switch (Engine.RotationPlane) {
+    case 1: Engine.VertX[i] = Engine.RotatedU; Engine.VertZ[i] = Engine.RotatedV; break;
+    case 2: Engine.VertZ[i] = Engine.RotatedU; Engine.VertY[i] = Engine.RotatedV; break;
+    case 3: Engine.VertX[i] = Engine.RotatedU; Engine.VertY[i] = Engine.RotatedV; break;
+    default: break;
+    }
+}
+
+namespace {
+
+// The plane and pivot of the turn. The three tests run in order and each
+// one that holds overrides the last, so a centre component that is itself
+// exactly 0 can pick another plane than the axis asks for. Kept as found:
+// it decides which plane the scenes actually turn in.
+void ChoosePlane() {
+    Vec3 c = Engine.ObjectCenter[Engine.CurrentObject];
+    switch (Engine.RotationAxis) {
+    case 1: c.X = 0.0f; break;
+    case 2: c.Y = 0.0f; break;
+    case 3: c.Z = 0.0f; break;
+    default: break;
+    }
+    if (c.X == 0.0f) {
+        Engine.PivotU = c.Z;
+        Engine.PivotV = c.Y;
+        Engine.RotationPlane = 2;
+    }
+    if (c.Y == 0.0f) {
+        Engine.PivotU = c.X;
+        Engine.PivotV = c.Z;
+        Engine.RotationPlane = 1;
+    }
+    if (c.Z == 0.0f) {
+        Engine.PivotU = c.X;
+        Engine.PivotV = c.Y;
+        Engine.RotationPlane = 3;
+    }
+}
+
+// The polar angle of (PointU, PointV) about the pivot, in 0 to 2 pi: the
+// arc tangent of the absolute slope, then the quadrant corrections in order.
+float PlaneAngle() {
+    EngineState& e = Engine;
+    const Real u = e.PointU, v = e.PointV;
+    const Real pu = e.PivotU, pv = e.PivotV;
+    e.AbsDV = StoreFloat(std::fabs(v - pv));
+    e.AbsDU = StoreFloat(std::fabs(u - pu));
+    // With only AbsDU zero the angle is left for the corrections below.
+    if (e.AbsDU == 0.0f && e.AbsDV == 0.0f) {
+        e.PolarAngle = 0.0f;
+    } else if (e.AbsDU != 0.0f) {
+        e.PolarAngle = StoreFloat(std::atan(static_cast<Real>(e.AbsDV) / e.AbsDU));
+    }
+    if (u < pu && v > pv) e.PolarAngle = StoreFloat(Pi - e.PolarAngle);
+    if (u < pu && v < pv) e.PolarAngle = StoreFloat(Pi + e.PolarAngle);
+    if (u > pu && v < pv) e.PolarAngle = StoreFloat(TwoPi - e.PolarAngle);
+    if (u == pu && v > pv) e.PolarAngle = StoreFloat(HalfPi);
+    if (u == pu && v < pv) e.PolarAngle = StoreFloat(ThreeHalfPi);
+    if (v == pv && u > pu) e.PolarAngle = 0.0f;
+    if (v == pv && u < pu) e.PolarAngle = StoreFloat(Pi);
+    return e.PolarAngle;
+}
+
+}  // namespace
+
+void PrepareRotation() {
+    EngineState& e = Engine;
+    e.FirstIndex = 1;
+    e.LastIndex = e.VertexCount;
+    ChoosePlane();
+    const int last = LastVertex(e.LastIndex);
+    for (int i = e.FirstIndex; i <= last; ++i) {
+        e.VertexIndex = static_cast<uint16_t>(i);
+        GetPlanePoint();
+        const Real du = static_cast<Real>(e.PivotU) - e.PointU;
+        const Real dv = static_cast<Real>(e.PivotV) - e.PointV;
+        e.VertRadius[i] = StoreFloat(std::sqrt(du * du + dv * dv));
+        e.VertAngle[i] = PlaneAngle();
+    }
+}
+
+void TurnAngles(float delta) {
+    // Angles are not reduced into 0 to 2 pi; repeated turns let them grow.
+    const int last = LastVertex(Engine.VertexCount);
+    for (int i = 1; i <= last; ++i) {
+        Engine.VertAngle[i] = StoreFloat(static_cast<Real>(Engine.VertAngle[i]) + delta);
+    }
+}
+
+void ApplyRotation() {
+    EngineState& e = Engine;
+    // Whole quads while their first slot s < VertexCount - 1, in signed
+    // arithmetic: a count of 4Q + 3 also rewrites slot 4Q + 4 from polar
+    // values not computed for it, while 4Q + 1 and 4Q + 2 leave the partial
+    // quad alone. Kept as found; the renderers draw such quads either way.
+    const int bound = static_cast<int>(e.VertexCount) - 1;
+    for (int s = 1; s < bound && s + 3 <= SlotsHeld; s += 4) {
+        for (int i = s; i <= s + 3; ++i) {
+            e.VertexIndex = static_cast<uint16_t>(i);
+            const Real angle = e.VertAngle[i];
+            const Real radius = e.VertRadius[i];
+            e.RotatedU = StoreFloat(std::cos(angle) * radius + e.PivotU);
+            e.RotatedV = StoreFloat(std::sin(angle) * radius + e.PivotV);
+            PutPlanePoint();
+        }
+    }
+}

@@ -1,0 +1,45 @@
+// The frame log: one line for every distinct picture the PC shows, so that
+// two runs, or two builds, can be compared frame by frame.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class FrameLog {
+public:
+    FrameLog();
+    ~FrameLog();  // closes the file; Close reports whether it was written
+    FrameLog(const FrameLog&) = delete;
+    FrameLog& operator=(const FrameLog&) = delete;
+
+    // Lines go to path from now on; without a file they are only counted.
+    // False (with errno set) when the file cannot be created.
+    bool Open(const std::string& path);
+
+    // A checkpoint: appends a line when (mode, picture, palette) differs from
+    // the last line written.
+    void Observe();
+
+    // Pushes what is buffered to the file (the program's end).
+    void Flush();
+
+    // Flushes and closes; false when any line could not be written, and the
+    // incomplete file is removed.
+    bool Close();
+
+    uint64_t Lines() const { return Lines_; }
+
+private:
+    std::FILE* File_ = nullptr;
+    std::string Path_;
+    uint64_t Lines_ = 0;                // lines formed, with or without a file
+    // What the last line was formed from: memcmp against these first keeps
+    // a checkpoint that changes nothing (every clock reading of a wait)
+    // from computing any CRC.
+    std::vector<uint8_t> LastPicture_;  // 64,000 bytes in mode 13h, 4,000 in text
+    uint8_t LastDac_[256][3] = {};
+    char LastMode_[8] = {};             // "13h", "text", or another mode in hex
+    uint32_t LastPictureCrc_ = 0, LastPaletteCrc_ = 0;
+};

@@ -1,0 +1,148 @@
+// The host options: each one is documented where it is declared below, and
+// every value is checked before the PC is powered on.
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <filesystem>
+#include <string_view>
+
+#include "host/keys_script.h"
+#include "host/options_parse.h"
+
+namespace {
+
+constexpr std::string_view TryHelp = " (try --help)";
+
+// The message is one line whatever the command line held.
+ParseOutcome Usage(std::string problem) {
+    for (char& c : problem) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    return {ParseStatus::Usage, "nk3d: " + problem + std::string(TryHelp)};
+}
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// The recorder picks its kind from the name; a numbered PNG pattern holds
+// exactly one %d and no other conversion, since it becomes a format.
+bool IsRecordingName(std::string_view name) {
+    for (std::string_view video : {".gif", ".mp4", ".webm", ".mkv"}) {
+        if (EndsWith(name, video) && name.size() > video.size()) return true;
+    }
+    if (!EndsWith(name, ".png")) return false;
+    const size_t first = name.find('%');
+    return first != std::string_view::npos && name.substr(first, 2) == "%d" &&
+           name.find('%', first + 1) == std::string_view::npos;
+}
+
+bool ParsePositive(std::string_view text, int& value) {
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return status == std::errc{} && end == text.data() + text.size() && value > 0;
+}
+
+// Reports a value CLI11 refused as one line: its messages may run longer.
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+}  // namespace
+
+ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
+    CLI::App app{"Plays the Norvik3D demo once on a model DOS PC with a VGA adapter.\n"
+                 "The options only choose how that PC meets this machine.",
+                 "nk3d"};
+    app.allow_extras();  // unknown options and stray arguments are reported below, one line
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.set_help_flag("-h,--help", "list the options and exit");
+
+    std::string display, clock, keys, scale, data;
+    app.add_option("--display", display,
+                   "where the PC's screen is shown (default: window when a graphical display is "
+                   "reachable, else terminal when stdin and stdout are one, else none)")
+        ->type_name("window|terminal|none");
+    app.add_option("--data", data,
+                   "folder holding relef.bmp, samolet3.3d and norvik.2d (default: the data "
+                   "built with the program)")
+        ->type_name("DIR");
+    app.add_option("--clock", clock,
+                   "time-of-day clock: bios steps 18.2 times a second, exact every hundredth "
+                   "(default: bios)")
+        ->type_name("bios|exact");
+    app.add_flag("--virtual-time", options.VirtualTime,
+                 "reproducible time even with a display (always on with --display none and "
+                 "--timedemo)");
+    app.add_option("--keys", keys,
+                   "keys pressed at given times: comma-separated MS:KEY, KEY one character or "
+                   "esc enter space tab backspace up down left right home end insert delete "
+                   "pageup pagedown f1..f12")
+        ->type_name("SCRIPT");
+    app.add_option("--record", options.Record,
+                   "capture the screen: FILE.gif, FILE.mp4/.webm/.mkv (needs ffmpeg), or a "
+                   "pattern with %d ending in .png")
+        ->type_name("FILE");
+    app.add_option("--frame-log", options.FrameLog,
+                   "write one line per distinct picture: seq, ms, mode, picture CRC, palette CRC")
+        ->type_name("FILE");
+    app.add_flag("--timedemo", options.Timedemo,
+                 "play with no display as fast as possible and print the render rate");
+    app.add_option("--scale", scale, "window size as a multiple of 320 x 240 (default: fit the desktop)")
+        ->type_name("N");
+    app.add_flag("--fullscreen", options.Fullscreen, "start the window full screen");
+    app.add_flag("--no-aspect", options.NoAspect,
+                 "show square pixels instead of the 4:3 picture of a CRT");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        return {ParseStatus::Help, app.help()};
+    } catch (const CLI::ArgumentMismatch& e) {
+        // "--display: 1 required ... missing": name the option, say what it lacks.
+        const std::string what = e.what();
+        const size_t colon = what.find(':');
+        if (what.rfind("--", 0) == 0 && colon != std::string::npos)
+            return Usage("option " + what.substr(0, colon) + " needs a value");
+        return Usage(FirstLine(what));
+    } catch (const CLI::ParseError& e) {
+        return Usage(FirstLine(e.what()));
+    }
+
+    const std::vector<std::string> extras = app.remaining();
+    if (!extras.empty()) {
+        const std::string& first = extras.front();
+        if (first.size() > 1 && first[0] == '-')
+            return Usage("unknown option " + first.substr(0, first.find('=')));
+        return Usage("unexpected argument '" + first + "'");
+    }
+
+    if (app.count("--display") > 0) {
+        if (display == "window") options.Display = DisplayKind::Window;
+        else if (display == "terminal") options.Display = DisplayKind::Terminal;
+        else if (display == "none") options.Display = DisplayKind::None;
+        else return Usage("--display must be window, terminal or none, not '" + display + "'");
+    }
+    if (app.count("--clock") > 0) {
+        if (clock == "bios") options.Clock = pc::ClockGranularity::Bios;
+        else if (clock == "exact") options.Clock = pc::ClockGranularity::Exact;
+        else return Usage("--clock must be bios or exact, not '" + clock + "'");
+    }
+    if (app.count("--data") > 0) {
+        std::error_code error;
+        if (data.empty() || !std::filesystem::is_directory(data, error))
+            return Usage("--data '" + data + "' is not a folder");
+        options.DataFolder = data;
+    }
+    if (app.count("--keys") > 0) {
+        std::string problem;
+        if (!ParseKeyScript(keys, options.Keys, problem)) return Usage("bad --keys script: " + problem);
+    }
+    if (app.count("--record") > 0 && !IsRecordingName(options.Record)) {
+        return Usage("--record '" + options.Record +
+                     "' must end in .gif, .mp4, .webm or .mkv, or be a pattern with one %d "
+                     "ending in .png");
+    }
+    if (app.count("--frame-log") > 0 && options.FrameLog.empty())
+        return Usage("--frame-log needs a file name");
+    if (app.count("--scale") > 0 && !ParsePositive(scale, options.Scale))
+        return Usage("--scale must be a positive whole number, not '" + scale + "'");
+    return {};
+}

@@ -1,0 +1,91 @@
+// The text console: 80 x 25 cells of character and attribute, written line
+// by line at the cursor as the DOS run time's console unit does.
+#include <cstring>
+
+#include "platform/machine.h"
+#include "platform/pc.h"
+
+namespace pc {
+
+TextConsole Console;  // the text screen; the host reads it in text modes
+
+namespace {
+
+constexpr uint8_t Blank = ' ';
+
+void FillRow(int row, uint8_t attribute) {
+    for (auto& cell : Console.Cells[row]) {
+        cell[0] = Blank;
+        cell[1] = attribute;
+    }
+}
+
+// Past the last row the screen moves up one row; the new row takes the
+// current attribute.
+void NextRow() {
+    if (++Console.CursorRow < TextRows) return;
+    std::memmove(Console.Cells[0], Console.Cells[1], sizeof Console.Cells[0] * (TextRows - 1));
+    FillRow(TextRows - 1, Console.Attribute);
+    Console.CursorRow = TextRows - 1;
+}
+
+void PutCharacter(char c) {
+    uint8_t* cell = Console.Cells[Console.CursorRow][Console.CursorColumn];
+    cell[0] = static_cast<uint8_t>(c);
+    cell[1] = Console.Attribute;
+    if (++Console.CursorColumn == TextColumns) {
+        Console.CursorColumn = 0;
+        NextRow();
+    }
+}
+
+}  // namespace
+
+namespace machine {
+
+void ResetConsole() {
+    for (int row = 0; row < TextRows; ++row) FillRow(row, StartupAttribute);
+    Console.Attribute = StartupAttribute;
+    Console.StartupAttribute = StartupAttribute;
+    Console.CursorRow = 0;
+    Console.CursorColumn = 0;
+    Console.FailWrites = false;
+}
+
+}  // namespace machine
+
+void ConsoleStartup() {
+    if (!InTextMode()) BiosSetVideoMode(3);
+    Console.StartupAttribute = Console.Cells[Console.CursorRow][Console.CursorColumn][1];
+    Console.Attribute = Console.StartupAttribute;
+}
+
+void SetTextMode(uint8_t mode) {
+    BiosSetVideoMode(mode);
+    Console.Attribute = Console.StartupAttribute;
+}
+
+void ClearTextScreen() {
+    for (int row = 0; row < TextRows; ++row) FillRow(row, Console.Attribute);
+    Console.CursorRow = 0;
+    Console.CursorColumn = 0;
+}
+
+void SetTextColor(uint8_t color) {
+    Console.Attribute = static_cast<uint8_t>((Console.Attribute & 0xF0) | (color & 0x0F));
+}
+
+void SetTextBackground(uint8_t color) {
+    // Bit 7 (blink) is left as it was, as the run time's console unit does.
+    Console.Attribute = static_cast<uint8_t>((Console.Attribute & 0x8F) | ((color & 0x07) << 4));
+}
+
+uint16_t WriteLine(std::string_view text) {
+    if (Console.FailWrites) return DiskWriteError;
+    for (char c : text) PutCharacter(c);
+    Console.CursorColumn = 0;
+    NextRow();
+    return machine::Attached->OnConsoleLine(text) ? 0 : DiskWriteError;
+}
+
+}  // namespace pc

@@ -1,0 +1,106 @@
+// The keyboard: the BIOS buffer of 15 keystrokes, filled by the host's real
+// keyboard and by the scripted keys as their times come due.
+#include <algorithm>
+
+#include "platform/machine.h"
+#include "platform/pc.h"
+
+namespace pc {
+
+namespace {
+
+constexpr int BufferCapacity = 15;           // the BIOS buffer's keystrokes
+constexpr uint8_t Enter = 13;                // what a key read answers in virtual time once the script is over
+constexpr uint32_t WaitForInputSliceMs = 5;  // real time: how long the host is given per pass of a key read
+
+// The BIOS buffer as a ring of keystrokes, oldest first.
+Keystroke Buffer[BufferCapacity];
+int BufferHead = 0;   // where the oldest keystroke sits
+int BufferCount = 0;  // keystrokes waiting
+
+// The scan code of a two-code key whose zero has been read.
+bool ScanPending = false;
+uint8_t PendingScan = 0;
+
+std::vector<ScriptedKey> Script;  // the scripted keys in order of their times
+size_t NextScripted = 0;          // the first scripted key not yet due
+
+void Store(Keystroke key) {
+    if (BufferCount == BufferCapacity) return;  // a full buffer drops the key, as the BIOS does
+    Buffer[(BufferHead + BufferCount) % BufferCapacity] = key;
+    ++BufferCount;
+}
+
+Keystroke Take() {
+    const Keystroke key = Buffer[BufferHead];
+    BufferHead = (BufferHead + 1) % BufferCapacity;
+    --BufferCount;
+    return key;
+}
+
+// Puts every scripted key whose time has come into the buffer, unless the
+// host claims it as one of its own keys.
+void InjectDueKeys() {
+    if (NextScripted == Script.size()) return;
+    const uint64_t now = MillisecondsSinceStart();
+    while (NextScripted < Script.size() && Script[NextScripted].Ms <= now) {
+        const Keystroke key = Script[NextScripted++].Key;
+        if (!machine::Attached->TakeHostKey(key)) Store(key);
+    }
+}
+
+}  // namespace
+
+namespace machine {
+
+void ResetKeyboard() {
+    BufferHead = 0;
+    BufferCount = 0;
+    ScanPending = false;
+    PendingScan = 0;
+    Script = Config.Keys;
+    // Equal times keep their script order.
+    std::stable_sort(Script.begin(), Script.end(),
+                     [](const ScriptedKey& a, const ScriptedKey& b) { return a.Ms < b.Ms; });
+    NextScripted = 0;
+}
+
+}  // namespace machine
+
+bool KeyPressed() {
+    InjectDueKeys();
+    machine::Pass(Checkpoint::KeyTest);
+    return ScanPending || BufferCount > 0;
+}
+
+uint8_t ReadKey() {
+    InjectDueKeys();
+    machine::Pass(Checkpoint::KeyRead);
+    if (ScanPending) {
+        ScanPending = false;
+        return PendingScan;
+    }
+    if (machine::Config.VirtualTime) {
+        // Nobody can type in virtual time: the wait jumps to the next
+        // scripted key, and with the script over it is answered with Enter.
+        while (BufferCount == 0) {
+            if (NextScripted == Script.size()) return Enter;
+            machine::AdvanceVirtualTimeTo(Script[NextScripted].Ms);
+            InjectDueKeys();
+        }
+    } else {
+        while (BufferCount == 0) {
+            machine::Attached->WaitForInput(WaitForInputSliceMs);
+            InjectDueKeys();
+        }
+    }
+    const Keystroke key = Take();
+    if (key.Char != 0) return key.Char;
+    ScanPending = true;
+    PendingScan = key.Scan;
+    return 0;
+}
+
+void PressKey(Keystroke key) { Store(key); }
+
+}  // namespace pc

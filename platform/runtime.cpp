@@ -1,0 +1,90 @@
+// The run time around the program: the FPU check, the exit-procedure chain,
+// halt and run-time errors, and the line a run-time error leaves behind.
+#include <cstdio>
+#include <string>
+
+#include "platform/machine.h"
+#include "platform/pc.h"
+
+namespace pc {
+
+ExitProcedure ExitProc = nullptr;  // the head of the exit chain; modules hook in here
+
+namespace {
+
+bool ErrorRaised = false;  // the program ends by a run-time error, not a halt
+std::string ErrorPlace;    // where that error happened, for its line
+
+// Each exit procedure runs once, newest first; one that saved its
+// predecessor puts it back as it ends, and the chain goes on from there.
+void RunExitChain() {
+    while (ExitProc != nullptr) {
+        const ExitProcedure procedure = ExitProc;
+        ExitProc = nullptr;
+        try {
+            procedure();
+        } catch (const ProgramEnd&) {
+            // The program is already ending: a halt now (the window closed
+            // during an exit procedure) only stops that one procedure.
+        }
+    }
+}
+
+// The last checkpoint, so the final picture is seen before the exit procedures.
+void FinalCheckpoint() {
+    try {
+        machine::Pass(Checkpoint::ProgramEnd);
+    } catch (const ProgramEnd&) {
+        // Closing the window now ends nothing that is not ending anyway.
+    }
+}
+
+}  // namespace
+
+namespace machine {
+
+void ResetRunTime() {
+    ExitProc = nullptr;
+    ErrorRaised = false;
+    ErrorPlace.clear();
+}
+
+}  // namespace machine
+
+void Halt(uint16_t exitCode) { throw ProgramEnd{exitCode}; }
+
+void RunError(uint16_t code, std::string_view place) {
+    ErrorRaised = true;
+    ErrorPlace = place;
+    throw ProgramEnd{code};
+}
+
+void CheckResult(uint16_t result, std::string_view place) {
+    if (result != 0) RunError(result, place);
+}
+
+int Boot(void (*program)()) {
+    ErrorRaised = false;
+    ErrorPlace.clear();
+    if (!machine::Config.HasFpu) {
+        std::fputs("Numeric co-processor required\n", stderr);
+        std::fflush(stderr);
+        FinalCheckpoint();
+        return 255;
+    }
+    uint16_t exitCode = 0;
+    try {
+        program();
+    } catch (const ProgramEnd& end) {
+        exitCode = end.ExitCode;
+    }
+    FinalCheckpoint();
+    RunExitChain();
+    if (ErrorRaised) {
+        std::fprintf(stderr, "Runtime error %u at %s.\n", unsigned{exitCode}, ErrorPlace.c_str());
+        std::fflush(stderr);
+    }
+    return exitCode;
+}
+
+}  // namespace pc
