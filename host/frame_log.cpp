@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/pc.h"
 
@@ -24,7 +25,9 @@ uint32_t Crc32(const void* bytes, size_t size) {
 FrameLog::FrameLog() { LastPicture_.reserve(pc::VisibleBytes); }
 
 FrameLog::~FrameLog() {
-    if (File_ != nullptr) std::fclose(File_);
+    if (File_ == nullptr) return;
+    std::fclose(File_);
+    if (Removable_) std::remove(Path_.c_str());
 }
 
 bool FrameLog::Open(const std::string& path) {
@@ -32,6 +35,8 @@ bool FrameLog::Open(const std::string& path) {
     if (File_ == nullptr) return false;
     std::setvbuf(File_, nullptr, _IOFBF, FileBufferBytes);
     Path_ = path;
+    std::error_code error;
+    Removable_ = std::filesystem::is_regular_file(path, error);
     return true;
 }
 
@@ -85,7 +90,7 @@ bool FrameLog::Close() {
     const bool closeFailed = std::fclose(File_) != 0;
     File_ = nullptr;
     if (failed || closeFailed) {
-        std::remove(Path_.c_str());
+        if (Removable_) std::remove(Path_.c_str());
         return false;
     }
     return true;

@@ -10,7 +10,7 @@
 class FrameLog {
 public:
     FrameLog();
-    ~FrameLog();  // closes the file; Close reports whether it was written
+    ~FrameLog();  // a log that was never closed is incomplete: it is removed
     FrameLog(const FrameLog&) = delete;
     FrameLog& operator=(const FrameLog&) = delete;
 
@@ -34,6 +34,7 @@ public:
 private:
     std::FILE* File_ = nullptr;
     std::string Path_;
+    bool Removable_ = false;            // a regular file, not a device or a pipe, may be removed
     uint64_t Lines_ = 0;                // lines formed, with or without a file
     // What the last line was formed from: memcmp against these first keeps
     // a checkpoint that changes nothing (every clock reading of a wait)

@@ -28,7 +28,14 @@ constexpr std::array<NamedKey, 27> NamedKeys{{
     {"f10", {0, 68}},       {"f11", {0, 133}},     {"f12", {0, 134}},
 }};
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quoted(std::string_view text) {
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted.push_back('\'');
+    quoted.append(text);
+    quoted.push_back('\'');
+    return quoted;
+}
 
 }  // namespace
 

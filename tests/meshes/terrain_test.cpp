@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -21,8 +22,8 @@ constexpr int SampleBytes = Groups * Groups;  // 576
 
 // A heightmap file: the header (every byte headerByte), then the samples.
 std::vector<uint8_t> HeightFile(const std::vector<uint8_t>& samples, uint8_t headerByte = 0) {
-    std::vector<uint8_t> bytes(HeaderBytes, headerByte);
-    bytes.insert(bytes.end(), samples.begin(), samples.end());
+    std::vector<uint8_t> bytes(HeaderBytes + samples.size(), headerByte);
+    std::copy(samples.begin(), samples.end(), bytes.begin() + HeaderBytes);
     return bytes;
 }
 

@@ -68,7 +68,9 @@ TEST(ReadingAt, BiosClockStepsEighteenTimesASecond) {
         const uint64_t h = HundredthsOf(pc::ReadingAt(t, ClockGranularity::Bios));
         if (h == last) continue;
         EXPECT_TRUE(h - last == 5 || h - last == 6) << t;
-        if (steps > 0) EXPECT_TRUE(t - lastChange == 54 || t - lastChange == 55) << t;
+        if (steps > 0) {
+            EXPECT_TRUE(t - lastChange == 54 || t - lastChange == 55) << t;
+        }
         last = h;
         lastChange = t;
         ++steps;
@@ -102,7 +104,8 @@ TEST_F(ClockTest, ExactClockReadsEveryHundredth) {
     PowerOn(Config);
     std::set<uint64_t> readings;
     for (int i = 0; i < 1000; ++i) readings.insert(HundredthsOf(pc::ReadClock()));
-    EXPECT_EQ(readings.size(), 100u);
+    // 12:00:00.001 to 12:00:01.000: the first and the last hundredth are both seen.
+    EXPECT_EQ(readings.size(), 101u);
 }
 
 TEST_F(ClockTest, VirtualTimeWrapsPastMidnight) {

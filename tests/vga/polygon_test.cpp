@@ -102,6 +102,20 @@ TEST_F(Polygon, OffScreenRowsLeaveTheTableUntouched) {
     }
 }
 
+TEST_F(Polygon, RowsNoEdgeReachedAreNotFilled) {
+    // Far beyond the edge lengths the renderer hands over: the 16-bit walks
+    // miss rows 1 to 199, which keep their marker (320, -1) and must not
+    // become spans of 65,216 bytes.
+    const Point points[] = {{0, 0}, {-32000, -32000}, {-32000, 10000}};
+    FillPolygon(3, points, 9);
+    Expected[0] = 9;
+    ExpectWindow();
+    for (int y = 1; y < EdgeRows; ++y) {
+        ASSERT_EQ(EdgeTable[y].XMin, 320) << "row " << y;
+        ASSERT_EQ(EdgeTable[y].XMax, -1) << "row " << y;
+    }
+}
+
 TEST_F(Polygon, RowsOutsideTheRangeKeepStaleValues) {
     for (EdgeRow& r : EdgeTable) r = {1234, -1234};
     const Point points[] = {{10, 20}, {30, 20}, {10, 22}};

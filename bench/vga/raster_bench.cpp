@@ -1,0 +1,127 @@
+// The raster's block fills side by side: ClearScreen against a plain memset
+// of the picture, and a screen-filling polygon against ClearScreen. The
+// ratios are printed at the end of the run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "platform/pc.h"
+#include "vga/framebuffer.h"
+#include "vga/line.h"
+#include "vga/polygon.h"
+
+namespace {
+
+// Nanoseconds per iteration of each benchmark, for the ratios printed at the end.
+std::map<std::string, double> Timings;
+
+// A fresh PC in mode 13h; every benchmark draws into its window.
+void PowerOnInMode13() {
+    pc::PowerOn(pc::Settings{});
+    InitVga();
+    InitMode13();
+}
+
+class Recorder : public benchmark::BenchmarkReporter {
+public:
+    explicit Recorder(benchmark::BenchmarkReporter* shown) : Shown(shown) {}
+    bool ReportContext(const Context& context) override { return Shown->ReportContext(context); }
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                Timings[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        Shown->ReportRuns(runs);
+    }
+    void Finalize() override { Shown->Finalize(); }
+
+private:
+    benchmark::BenchmarkReporter* Shown;
+};
+
+void BM_Memset64000(benchmark::State& state) {
+    static uint8_t buffer[pc::WindowSize];
+    uint8_t color = 0;
+    for (auto _ : state) {
+        std::memset(buffer, ++color, pc::VisibleBytes);
+        benchmark::DoNotOptimize(buffer);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * pc::VisibleBytes);
+}
+BENCHMARK(BM_Memset64000);
+
+void BM_ClearScreen(benchmark::State& state) {
+    PowerOnInMode13();
+    uint8_t color = 0;
+    for (auto _ : state) {
+        ClearScreen(++color);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * pc::VisibleBytes);
+}
+BENCHMARK(BM_ClearScreen);
+
+void BM_FillPolygonFullScreen(benchmark::State& state) {
+    PowerOnInMode13();
+    const Point quad[4] = {{0, 0}, {319, 0}, {319, 199}, {0, 199}};
+    uint8_t color = 0;
+    for (auto _ : state) {
+        FillPolygon(4, quad, ++color);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * pc::VisibleBytes);
+}
+BENCHMARK(BM_FillPolygonFullScreen);
+
+// A typical renderer quad: a 60 x 40 tilted shape in the middle of the screen.
+void BM_FillPolygonSmallQuad(benchmark::State& state) {
+    PowerOnInMode13();
+    const Point quad[4] = {{130, 80}, {190, 90}, {185, 125}, {125, 115}};
+    uint8_t color = 0;
+    for (auto _ : state) {
+        FillPolygon(4, quad, ++color);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FillPolygonSmallQuad);
+
+// Four edges of a screen-sized quad, as the wire-frame renderer draws them.
+void BM_DrawLineScreenEdges(benchmark::State& state) {
+    PowerOnInMode13();
+    uint8_t color = 0;
+    for (auto _ : state) {
+        ++color;
+        DrawLine(0, 0, 319, 37, color);
+        DrawLine(319, 37, 280, 199, color);
+        DrawLine(280, 199, 12, 160, color);
+        DrawLine(12, 160, 0, 0, color);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DrawLineScreenEdges);
+
+void PrintRatio(const char* what, const char* numerator, const char* denominator, const char* goal) {
+    const auto f = Timings.find(numerator), s = Timings.find(denominator);
+    if (f == Timings.end() || s == Timings.end()) return;  // filtered out of this run
+    std::printf("%-52s %6.3f  (goal %s)\n", what, f->second / s->second, goal);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::BenchmarkReporter* shown = benchmark::CreateDefaultDisplayReporter();
+    Recorder recorder(shown);
+    benchmark::RunSpecifiedBenchmarks(&recorder);
+    std::printf("\n");
+    PrintRatio("ClearScreen speed relative to memset (memset/Clear)", "BM_Memset64000", "BM_ClearScreen", ">= 0.8");
+    PrintRatio("FillPolygon(full screen) time / ClearScreen time", "BM_FillPolygonFullScreen", "BM_ClearScreen", "<= 2");
+    benchmark::Shutdown();
+    delete shown;
+    return 0;
+}

@@ -1,0 +1,64 @@
+// The host the program runs with: at every checkpoint it logs the frame,
+// feeds the recorder and shows the screen; and the whole run from options
+// to exit code.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/display.h"
+#include "host/frame_log.h"
+#include "host/options.h"
+#include "host/recorder.h"
+#include "platform/pc.h"
+
+// What the automatic display choice looks at; each is asked only when the
+// choice gets that far.
+struct DisplayProbes {
+    bool (*Graphical)();  // a window can be opened
+    bool (*Terminal)();   // stdin and stdout are a terminal that can be drawn on
+};
+
+// The display the options ask for: --timedemo has none; otherwise the one
+// named, or window, else terminal, else none.
+DisplayKind ChooseDisplay(const Options& options, const DisplayProbes& probes);
+
+// Virtual time with --virtual-time, --timedemo or no display.
+bool UsesVirtualTime(const Options& options, DisplayKind display);
+
+class Session final : public pc::Host {
+public:
+    // display and recorder may be null. consoleToStdout: console lines are
+    // also written to standard output (no display, no timedemo).
+    Session(std::unique_ptr<Display> display, std::unique_ptr<Recorder> recorder, FrameLog& log,
+            bool consoleToStdout);
+
+    void OnCheckpoint(pc::Checkpoint kind) override;
+    bool OnConsoleLine(std::string_view line) override;
+    bool TakeHostKey(pc::Keystroke key) override;
+    void WaitForInput(uint32_t milliseconds) override;
+
+    // A host error during the run (the recording could not be written, the
+    // display failed): its message, empty when none. The program was ended
+    // with a halt when it happened.
+    const std::string& Failure() const { return Failure_; }
+
+private:
+    bool PresentIfDue();  // true when it presented
+    void Fail(const HostError& error, bool endProgram);
+
+    std::unique_ptr<Display> Display_;
+    std::unique_ptr<Recorder> Recorder_;
+    FrameLog& Log_;
+    bool ConsoleToStdout_;
+    std::chrono::steady_clock::time_point LastPresent_{};  // the rate limit of Present
+    std::string Failure_;
+};
+
+// The whole run: the options (already checked) to an exit code. Powers on
+// the PC, opens the frame log, the recorder and the display (a HostError
+// there: one line on stderr, 70, before anything plays), runs program and
+// gives everything back on every way out.
+int RunProgram(const Options& options, void (*program)());

@@ -1,0 +1,262 @@
+// The nk3d program as a user runs it: the headless run and its credits,
+// the frame log, the timedemo line, scripted keys, bad command lines and
+// the exit codes of failures.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "tests/support/pc_test.h"
+
+extern char** environ;
+
+namespace {
+
+struct Result {
+    int Code = -1;
+    std::string Out, Err;
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs nk3d with args, standard input from /dev/null, in folder. Variables
+// named in unset are left out of its environment.
+Result Nk3d(const std::vector<std::string>& args, const std::string& folder,
+            const std::vector<std::string>& unset = {}, const std::string& stdoutPath = "") {
+    const std::string outPath = stdoutPath.empty() ? folder + "/.stdout" : stdoutPath;
+    const std::string errPath = folder + "/.stderr";
+    std::vector<char*> argv{const_cast<char*>(NK3D_BINARY)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        bool keep = true;
+        for (const std::string& name : unset) keep = keep && std::strncmp(*e, (name + "=").c_str(), name.size() + 1) != 0;
+        if (keep) env.push_back(*e);
+    }
+    env.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t pid = 0;
+    Result result;
+    if (posix_spawn(&pid, NK3D_BINARY, &actions, nullptr, argv.data(), env.data()) != 0) return result;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.Code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (stdoutPath.empty()) result.Out = ReadAll(outPath);
+    result.Err = ReadAll(errPath);
+    return result;
+}
+
+std::string Crc(const void* bytes, size_t size) {
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), static_cast<const Bytef*>(bytes), static_cast<uInt>(size));
+    char text[9];
+    std::snprintf(text, sizeof text, "%08lx", crc);
+    return text;
+}
+
+const char* const CreditLines[7] = {
+    "NK3D0720aD - Norvik3D vers 0.720alfa DEMO1",
+    "DUSK 720a DEMO1",
+    "Engine, scenes and art: nk3d team",
+    "http://norvik3d.example.org/demo1",
+    "ftp://ftp.norvik3d.example.net/nk",
+    "",
+    "Written in 1999, rebuilt in 2026",
+};
+
+// The credits screen cell by cell: everything a space in the start-up
+// attribute 7, line 1 yellow on that background, lines 2-5 and 7 yellow on
+// blue under their text only.
+std::string CreditsScreenCrc() {
+    uint8_t cells[25][80][2];
+    for (auto& row : cells) {
+        for (auto& cell : row) {
+            cell[0] = ' ';
+            cell[1] = 7;
+        }
+    }
+    for (int line = 0; line < 7; ++line) {
+        const uint8_t attribute = line == 0 ? 0x0E : 0x1E;
+        const std::string text = CreditLines[line];
+        for (size_t i = 0; i < text.size(); ++i) {
+            cells[line][i][0] = static_cast<uint8_t>(text[i]);
+            cells[line][i][1] = attribute;
+        }
+    }
+    return Crc(cells, sizeof cells);
+}
+
+struct LogLine {
+    uint64_t Seq, Ms;
+    std::string Mode, Picture, Palette;
+};
+
+// Every line checked against the format; a malformed one fails the test.
+std::vector<LogLine> ReadFrameLog(const std::string& path) {
+    std::vector<LogLine> lines;
+    std::istringstream in(ReadAll(path));
+    const std::regex format("([0-9]+)\t([0-9]+)\t(13h|text)\t([0-9a-f]{8})\t([0-9a-f]{8})");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        EXPECT_TRUE(std::regex_match(line, m, format)) << "frame log line: " << line;
+        if (m.empty()) continue;
+        lines.push_back({std::stoull(m[1]), std::stoull(m[2]), m[3], m[4], m[5]});
+    }
+    return lines;
+}
+
+class E2e : public ::testing::Test {
+protected:
+    pctest::TempFolder Folder;
+    std::string Path(const std::string& name) const { return Folder.Path() + "/" + name; }
+};
+
+TEST_F(E2e, HeadlessRunEndsOnTheCreditsScreen) {
+    const Result run = Nk3d({"--display", "none", "--frame-log", "frames.tsv"}, Folder.Path());
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    std::string credits;
+    for (const char* line : CreditLines) credits += std::string(line) + "\n";
+    EXPECT_EQ(run.Out, credits);
+
+    const std::vector<LogLine> log = ReadFrameLog(Path("frames.tsv"));
+    ASSERT_FALSE(log.empty());
+    for (size_t i = 0; i < log.size(); ++i) {
+        EXPECT_EQ(log[i].Seq, i + 1);
+        if (i == 0) continue;
+        EXPECT_GE(log[i].Ms, log[i - 1].Ms) << "line " << i + 1;
+        const bool same = log[i].Mode == log[i - 1].Mode && log[i].Picture == log[i - 1].Picture &&
+                          log[i].Palette == log[i - 1].Palette;
+        EXPECT_FALSE(same) << "line " << i + 1 << " repeats the line before it";
+    }
+    EXPECT_EQ(log.back().Mode, "text");
+    EXPECT_EQ(log.back().Picture, CreditsScreenCrc());
+    const std::vector<uint8_t> black(768, 0);
+    EXPECT_EQ(log.back().Palette, Crc(black.data(), black.size()));  // the credits' fade left it black
+}
+
+TEST_F(E2e, TwoHeadlessRunsShowTheSameFrames) {
+    ASSERT_EQ(Nk3d({"--display", "none", "--frame-log", "a.tsv"}, Folder.Path()).Code, 0);
+    ASSERT_EQ(Nk3d({"--display", "none", "--frame-log", "b.tsv"}, Folder.Path()).Code, 0);
+    const std::string a = ReadAll(Path("a.tsv"));
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, ReadAll(Path("b.tsv")));
+}
+
+TEST_F(E2e, WithNoDisplayReachableTheRunIsHeadless) {
+    const Result run = Nk3d({}, Folder.Path(), {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Out.rfind(std::string(CreditLines[0]) + "\n", 0), 0u) << run.Out;
+}
+
+TEST_F(E2e, TimedemoPrintsItsOneLine) {
+    const Result run = Nk3d({"--timedemo", "--frame-log", "frames.tsv"}, Folder.Path());
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(run.Out, m,
+                                 std::regex("timedemo: ([0-9]+) renders, ([0-9]+) frames in ([0-9]+\\.[0-9]{3}) s "
+                                            "\\(([0-9]+\\.[0-9]) renders/s\\)\n")))
+        << run.Out;
+    EXPECT_GT(std::stoull(m[1]), 0u);
+    EXPECT_EQ(std::stoull(m[2]), ReadFrameLog(Path("frames.tsv")).size());
+}
+
+TEST_F(E2e, WithoutAWindowF12IsAnOrdinaryKey) {
+    // A key that arrives after the logo's last picture waits in the buffer
+    // and cuts the fade that follows short. f12 must do that exactly as a
+    // character key does, and the run still ends normally.
+    ASSERT_EQ(Nk3d({"--display", "none", "--frame-log", "none.tsv"}, Folder.Path()).Code, 0);
+    const std::vector<LogLine> plain = ReadFrameLog(Path("none.tsv"));
+    size_t first = plain.size();
+    while (first > 0 && plain[first - 1].Mode != "13h") --first;
+    ASSERT_GT(first, 0u) << "no mode 13h picture in the log";
+    const std::string lastPicture = plain[first - 1].Picture;
+    while (first > 1 && plain[first - 2].Mode == "13h" && plain[first - 2].Picture == lastPicture) --first;
+    const std::string at = std::to_string(plain[first - 1].Ms);
+
+    const Result f12 = Nk3d({"--display", "none", "--keys", at + ":f12", "--frame-log", "f12.tsv"}, Folder.Path());
+    const Result a = Nk3d({"--display", "none", "--keys", at + ":a", "--frame-log", "a.tsv"}, Folder.Path());
+    EXPECT_EQ(f12.Code, 0) << f12.Err;
+    EXPECT_EQ(a.Code, 0) << a.Err;
+    EXPECT_EQ(f12.Out, a.Out);
+    EXPECT_EQ(ReadAll(Path("f12.tsv")), ReadAll(Path("a.tsv")));
+    EXPECT_LT(ReadFrameLog(Path("f12.tsv")).size(), plain.size());
+}
+
+TEST_F(E2e, BadCommandLinesAreOneLineAndExitCode64) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--bogus"}, {"--display", "vga"}, {"--clock", "slow"}, {"--keys", "10:nokey"},
+        {"--scale", "0"}, {"--record", "out.avi"}, {"--data", "/no/such/folder"}, {"play"},
+    };
+    for (const std::vector<std::string>& args : bad) {
+        const Result run = Nk3d(args, Folder.Path());
+        EXPECT_EQ(run.Code, 64) << args[0];
+        EXPECT_EQ(run.Out, "") << args[0];
+        EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << run.Err;
+        EXPECT_EQ(run.Err.rfind("nk3d: ", 0), 0u) << run.Err;
+    }
+    EXPECT_EQ(Nk3d({"--bogus"}, Folder.Path()).Err, "nk3d: unknown option --bogus (try --help)\n");
+}
+
+TEST_F(E2e, HelpListsTheOptions) {
+    const Result run = Nk3d({"--help"}, Folder.Path());
+    EXPECT_EQ(run.Code, 0);
+    EXPECT_EQ(run.Err, "");
+    for (const char* option : {"--display", "--data", "--clock", "--virtual-time", "--keys", "--record",
+                               "--frame-log", "--timedemo", "--scale", "--fullscreen", "--no-aspect"}) {
+        EXPECT_NE(run.Out.find(option), std::string::npos) << option;
+    }
+}
+
+TEST_F(E2e, AMissingDataFileIsARunTimeError) {
+    const std::string empty = Folder.MakeFolder("empty");
+    const Result run = Nk3d({"--display", "none", "--data", empty, "--frame-log", "frames.tsv"}, Folder.Path());
+    EXPECT_EQ(run.Code, 2);
+    EXPECT_TRUE(std::regex_match(run.Err, std::regex("Runtime error 2 at [^\n]+\\.\n"))) << run.Err;
+    EXPECT_EQ(run.Out, "");
+    const std::vector<LogLine> log = ReadFrameLog(Path("frames.tsv"));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().Mode, "13h");  // the screen stays in mode 13h
+}
+
+TEST_F(E2e, AFailedConsoleWriteIsARunTimeError) {
+    const Result run = Nk3d({"--display", "none"}, Folder.Path(), {}, "/dev/full");
+    EXPECT_EQ(run.Code, 101);
+    EXPECT_TRUE(std::regex_match(run.Err, std::regex("Runtime error 101 at [^\n]+\\.\n"))) << run.Err;
+}
+
+TEST_F(E2e, HostErrorsAreOneLineAndExitCode70BeforeAnythingPlays) {
+    const std::vector<std::vector<std::string>> failing = {
+        {"--display", "none", "--record", Folder.Path() + "/no/such/folder/out.gif"},
+        {"--display", "none", "--frame-log", Folder.Path() + "/no/such/folder/frames.tsv"},
+        {"--display", "window"},
+    };
+    for (const std::vector<std::string>& args : failing) {
+        const Result run = Nk3d(args, Folder.Path(), {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+        EXPECT_EQ(run.Code, 70) << args.back();
+        EXPECT_EQ(run.Out, "") << args.back();
+        EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << run.Err;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// Planar rotation: the plane chosen for each axis and centre, the polar
+// angle in each quadrant, turns written back, and how far each pass reaches.
+#include "engine/rotation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/state.h"
+#include "tests/engine/engine_fixture.h"
+
+namespace {
+
+using RotationTest = EngineTest;
+
+TEST_F(RotationTest, PlaneAndPivotByAxisAndCentre) {
+    struct Case {
+        Vec3 centre;
+        uint8_t axis;
+        uint8_t plane;
+        float pivotU, pivotV;
+    };
+    const Case cases[] = {
+        {{160, 100, 100}, 2, 1, 160, 100},
+        {{160, 100, 100}, 1, 2, 100, 100},
+        {{160, 100, 100}, 3, 3, 160, 100},
+        // A centre component that is itself 0 passes its test too; the later test wins.
+        {{160, 100, 0}, 1, 3, 0, 100},
+        {{0, 100, 100}, 2, 1, 0, 100},
+        {{160, 0, 100}, 1, 1, 0, 100},
+        {{160, 100, 0}, 2, 3, 160, 0},
+        {{0, 0, 0}, 3, 3, 0, 0},
+        {{0, 0, 5}, 2, 1, 0, 5},
+        {{-0.0f, 7, 5}, 2, 1, -0.0f, 5},  // -0.0 equals 0.0
+    };
+    for (const Case& c : cases) {
+        Engine.CurrentObject = 3;
+        Engine.ObjectCenter[3] = c.centre;
+        Engine.RotationAxis = c.axis;
+        PrepareRotation();
+        SCOPED_TRACE(testing::Message() << "centre (" << c.centre.X << ", " << c.centre.Y << ", "
+                                        << c.centre.Z << ") axis " << int{c.axis});
+        EXPECT_EQ(Engine.RotationPlane, c.plane);
+        EXPECT_EQ(Engine.PivotU, c.pivotU);
+        EXPECT_EQ(Engine.PivotV, c.pivotV);
+        // The stored centre keeps the component the axis zeroed in its copy.
+        EXPECT_EQ(Engine.ObjectCenter[3].X, c.centre.X);
+        EXPECT_EQ(Engine.ObjectCenter[3].Y, c.centre.Y);
+        EXPECT_EQ(Engine.ObjectCenter[3].Z, c.centre.Z);
+    }
+}
+
+TEST_F(RotationTest, PolarAngleInEveryQuadrant) {
+    struct Case {
+        float du, dv;
+        float angle;   // as stored
+        float radius;
+    };
+    const Case cases[] = {
+        {10, 0, 0.0f, 10},
+        {-10, 0, 0x1.921fb6p+1f, 10},    // pi
+        {0, 10, 0x1.921fb6p+0f, 10},     // pi/2
+        {0, -10, 0x1.2d97c8p+2f, 10},    // 3pi/2
+        {10, 10, 0x1.921fb6p-1f, 0x1.c48c6p+3f},    // pi/4
+        {-10, 10, 0x1.2d97c8p+1f, 0x1.c48c6p+3f},   // pi - pi/4
+        {-10, -10, 0x1.f6a7a2p+1f, 0x1.c48c6p+3f},  // pi + pi/4: 3.9269907
+        {10, -10, 0x1.5fdbbep+2f, 0x1.c48c6p+3f},   // 2pi - pi/4
+        {3, 4, 0x1.dac67p-1f, 5},        // atan(4/3)
+        {0, 0, 0.0f, 0},                 // on the pivot
+    };
+    // Plane 3 (U = x, V = y) about the pivot (160, 100).
+    Engine.RotationAxis = 3;
+    int slot = 1;
+    for (const Case& c : cases) SetVertex(slot++, 160 + c.du, 100 + c.dv, 42);
+    Engine.VertexCount = static_cast<uint16_t>(slot - 1);
+    PrepareRotation();
+    ASSERT_EQ(Engine.RotationPlane, 3);
+    slot = 1;
+    for (const Case& c : cases) {
+        EXPECT_EQ(Engine.VertAngle[slot], c.angle) << "(" << c.du << ", " << c.dv << ")";
+        EXPECT_EQ(Engine.VertRadius[slot], c.radius) << "(" << c.du << ", " << c.dv << ")";
+        ++slot;
+    }
+}
+
+TEST_F(RotationTest, QuarterTurnIsNotExactlyAQuarter) {
+    // cos of the float pi/2 is not 0: (10, 0) about (0, 0) lands near (-4.4e-7, 10).
+    Engine.ObjectCenter[1] = {0, 0, 0};
+    Engine.RotationAxis = 3;
+    for (int i = 1; i <= 4; ++i) SetVertex(i, 10, 0, 7);
+    Engine.VertexCount = 4;
+    PrepareRotation();
+    TurnAngles(0x1.921fb6p+0f);
+    ApplyRotation();
+    EXPECT_EQ(Engine.VertX[1], -0x1.d558f4p-22f);
+    EXPECT_EQ(Engine.VertY[1], 10.0f);
+    EXPECT_EQ(Engine.VertZ[1], 7.0f);
+}
+
+TEST_F(RotationTest, PositiveTurnDirectionInEachPlane) {
+    // A quarter turn moves +U towards +V and leaves the third coordinate alone.
+    struct Case {
+        uint8_t axis;
+        Vec3 start, end;
+    };
+    const Case cases[] = {
+        {2, {170, 100, 100}, {160, 100, 110}},  // plane 1: x towards z
+        {1, {160, 100, 110}, {160, 110, 100}},  // plane 2: z towards y
+        {3, {170, 100, 100}, {160, 110, 100}},  // plane 3: x towards y
+    };
+    for (const Case& c : cases) {
+        Engine.ObjectCenter[1] = {160, 100, 100};
+        Engine.RotationAxis = c.axis;
+        for (int i = 1; i <= 4; ++i) SetVertex(i, c.start.X, c.start.Y, c.start.Z);
+        Engine.VertexCount = 4;
+        PrepareRotation();
+        TurnAngles(0x1.921fb6p+0f);
+        ApplyRotation();
+        SCOPED_TRACE(testing::Message() << "axis " << int{c.axis});
+        EXPECT_NEAR(Engine.VertX[1], c.end.X, 1e-4);
+        EXPECT_NEAR(Engine.VertY[1], c.end.Y, 1e-4);
+        EXPECT_NEAR(Engine.VertZ[1], c.end.Z, 1e-4);
+    }
+}
+
+TEST_F(RotationTest, VertexOnThePivotStaysThere) {
+    Engine.RotationAxis = 2;
+    for (int i = 1; i <= 4; ++i) SetVertex(i, 160, float(i), 100);
+    Engine.VertexCount = 4;
+    PrepareRotation();
+    EXPECT_EQ(Engine.VertRadius[1], 0.0f);
+    EXPECT_EQ(Engine.VertAngle[1], 0.0f);
+    TurnAngles(1.234f);
+    ApplyRotation();
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_EQ(Engine.VertX[i], 160.0f);
+        EXPECT_EQ(Engine.VertY[i], float(i));
+        EXPECT_EQ(Engine.VertZ[i], 100.0f);
+    }
+}
+
+TEST_F(RotationTest, AnglesAccumulateWithoutReduction) {
+    Engine.RotationAxis = 3;
+    SetVertex(1, 170, 100, 0);
+    Engine.VertexCount = 1;
+    PrepareRotation();
+    for (int i = 0; i < 10; ++i) TurnAngles(1.0f);
+    EXPECT_EQ(Engine.VertAngle[1], 10.0f);
+}
+
+// Which slots each pass reaches for VertexCount 4Q, 4Q + 1, 4Q + 2, 4Q + 3
+// and 0: per vertex up to the count, per quad while s < count - 1.
+TEST_F(RotationTest, CoverageByVertexCount) {
+    struct Case {
+        uint16_t count;
+        int lastPolar;    // last slot PrepareRotation and TurnAngles reach
+        int lastApplied;  // last slot ApplyRotation rewrites
+    };
+    const Case cases[] = {{8, 8, 8}, {9, 9, 8}, {10, 10, 8}, {11, 11, 12}, {0, 0, 0}};
+    constexpr int Slots = 16;
+    constexpr float Marker = -1.0f;  // polar values never computed in this test
+    for (const Case& c : cases) {
+        Engine.ObjectCenter[1] = {0, 0, 0};
+        Engine.RotationAxis = 3;
+        for (int i = 1; i <= Slots; ++i) {
+            SetVertex(i, 10, float(i), 5);
+            Engine.VertRadius[i] = 0.0f;  // what a slot never prepared holds here
+            Engine.VertAngle[i] = Marker;
+        }
+        Engine.VertexCount = c.count;
+        PrepareRotation();
+        TurnAngles(0x1.921fb6p+1f);  // half a turn: (10, y) goes to about (-10, -y)
+        ApplyRotation();
+        SCOPED_TRACE(testing::Message() << "VertexCount " << c.count);
+        for (int i = 1; i <= Slots; ++i) {
+            EXPECT_EQ(Engine.VertAngle[i] != Marker, i <= c.lastPolar) << "slot " << i;
+            const bool applied = i <= c.lastApplied;
+            if (applied && i <= c.lastPolar) {
+                EXPECT_NEAR(Engine.VertX[i], -10.0f, 1e-4) << "slot " << i;
+                EXPECT_NEAR(Engine.VertY[i], -float(i), 1e-4) << "slot " << i;
+            } else if (applied) {
+                // Rewritten from polar values not computed for it: radius 0, on the pivot.
+                EXPECT_EQ(Engine.VertX[i], 0.0f) << "slot " << i;
+                EXPECT_EQ(Engine.VertY[i], 0.0f) << "slot " << i;
+            } else {
+                EXPECT_EQ(Engine.VertX[i], 10.0f) << "slot " << i;
+                EXPECT_EQ(Engine.VertY[i], float(i)) << "slot " << i;
+            }
+            EXPECT_EQ(Engine.VertZ[i], 5.0f) << "slot " << i;
+        }
+    }
+}
+
+TEST_F(RotationTest, ApplyRebuildsFromThePolarFormAlone) {
+    // A vertex moved after the preparation returns in U and V; its third
+    // coordinate keeps the move.
+    Engine.RotationAxis = 3;
+    for (int i = 1; i <= 4; ++i) SetVertex(i, 170, 100, 0);
+    Engine.VertexCount = 4;
+    PrepareRotation();
+    SetVertex(2, 500, 500, 500);
+    TurnAngles(0.0f);
+    ApplyRotation();
+    EXPECT_EQ(Engine.VertX[2], 170.0f);
+    EXPECT_EQ(Engine.VertY[2], 100.0f);
+    EXPECT_EQ(Engine.VertZ[2], 500.0f);
+}
+
+TEST_F(RotationTest, PlanePointsFollowThePlaneTable) {
+    SetVertex(7, 1, 2, 3);
+    Engine.VertexIndex = 7;
+    struct Case {
+        uint8_t plane;
+        float u, v;
+    };
+    const Case cases[] = {{1, 1, 3}, {2, 3, 2}, {3, 1, 2}};
+    for (const Case& c : cases) {
+        Engine.RotationPlane = c.plane;
+        GetPlanePoint();
+        EXPECT_EQ(Engine.PointU, c.u) << "plane " << int{c.plane};
+        EXPECT_EQ(Engine.PointV, c.v) << "plane " << int{c.plane};
+    }
+    // Outside 1 to 3 neither moves anything.
+    Engine.RotationPlane = 0;
+    Engine.PointU = Engine.PointV = -7;
+    GetPlanePoint();
+    EXPECT_EQ(Engine.PointU, -7.0f);
+    Engine.RotatedU = Engine.RotatedV = 99;
+    PutPlanePoint();
+    EXPECT_EQ(Engine.VertX[7], 1.0f);
+    EXPECT_EQ(Engine.VertY[7], 2.0f);
+    EXPECT_EQ(Engine.VertZ[7], 3.0f);
+}
+
+}  // namespace

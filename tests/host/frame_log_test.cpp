@@ -1,0 +1,193 @@
+// The frame log: its exact lines for a small program, a line only when the
+// picture, the palette or the mode changed, and a complete file after a
+// run-time error.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "host/frame_log.h"
+#include "host/session.h"
+#include "tests/support/pc_test.h"
+
+namespace {
+
+std::string Hex(uint32_t crc) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", crc);
+    return text;
+}
+
+std::string Crc(const void* bytes, size_t size) {
+    return Hex(static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), static_cast<const Bytef*>(bytes),
+                                            static_cast<uInt>(size))));
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The pictures the small programs below show, built here by hand.
+struct Screens {
+    uint8_t DefaultDac[256][3];
+    uint8_t WhiteZeroDac[256][3];
+    std::vector<uint8_t> Blank13h = std::vector<uint8_t>(64000, 0);
+    std::vector<uint8_t> Dot13h = std::vector<uint8_t>(64000, 0);
+    uint8_t StartText[25][80][2];
+    uint8_t HelloText[25][80][2];
+
+    Screens() {
+        pc::LoadDefaultPalette(DefaultDac);
+        std::memcpy(WhiteZeroDac, DefaultDac, sizeof DefaultDac);
+        WhiteZeroDac[0][0] = WhiteZeroDac[0][1] = WhiteZeroDac[0][2] = 63;
+        Dot13h[100 + 320 * 10] = 5;
+        for (auto& row : StartText) {
+            for (auto& cell : row) {
+                cell[0] = ' ';
+                cell[1] = 7;
+            }
+        }
+        std::memcpy(HelloText, StartText, sizeof StartText);
+        for (int i = 0; i < 5; ++i) {
+            HelloText[0][i][0] = static_cast<uint8_t>("hello"[i]);
+            HelloText[0][i][1] = 0x1E;
+        }
+    }
+};
+
+void SmallProgram() {
+    pc::ReadClock();  // the start-up text screen
+    pc::ReadClock();  // nothing new
+    pc::BiosSetVideoMode(pc::Mode13h);
+    pc::KeyPressed();  // a blank mode 13h screen
+    pc::Vga.Window[100 + 320 * 10] = 5;
+    pc::Delay(20);  // the dot, logged at the delay's start
+    pc::Vga.Window[64000] = 9;  // past the visible picture: not a new frame
+    pc::ReadClock();
+    pc::PortOut(pc::DacWriteIndexPort, 0);
+    for (int i = 0; i < 3; ++i) pc::PortOut(pc::DacDataPort, 63);
+    pc::ReadClock();  // the same picture through another palette
+    pc::SetTextMode(3);
+    pc::ClearTextScreen();
+    pc::SetTextColor(14);
+    pc::SetTextBackground(1);
+    pc::CheckResult(pc::WriteLine("hello"), "WriteLine");
+    pc::ReadKey();  // the text screen; the DAC stays as it was
+    pc::ReadKey();
+}
+
+class FrameLogTest : public pctest::PcTest {
+protected:
+    pctest::TempFolder Folder;
+    std::string Path = Folder.Path() + "/frames.tsv";
+    Screens S;
+
+    int Run(void (*program)(), FrameLog& log) {
+        Session session(nullptr, nullptr, log, false);
+        pc::AttachHost(&session);
+        const int code = pc::Boot(program);
+        pc::AttachHost(nullptr);
+        return code;
+    }
+};
+
+TEST_F(FrameLogTest, ALineForEveryDistinctPictureInItsExactFormat) {
+    FrameLog log;
+    ASSERT_TRUE(log.Open(Path));
+    EXPECT_EQ(Run(SmallProgram, log), 0);
+    ASSERT_TRUE(log.Close());
+    const std::string expected =
+        "1\t1\ttext\t" + Crc(S.StartText, 4000) + "\t" + Crc(S.DefaultDac, 768) + "\n" +
+        "2\t2\t13h\t" + Crc(S.Blank13h.data(), 64000) + "\t" + Crc(S.DefaultDac, 768) + "\n" +
+        "3\t2\t13h\t" + Crc(S.Dot13h.data(), 64000) + "\t" + Crc(S.DefaultDac, 768) + "\n" +
+        "4\t24\t13h\t" + Crc(S.Dot13h.data(), 64000) + "\t" + Crc(S.WhiteZeroDac, 768) + "\n" +
+        "5\t24\ttext\t" + Crc(S.HelloText, 4000) + "\t" + Crc(S.WhiteZeroDac, 768) + "\n";
+    EXPECT_EQ(ReadAll(Path), expected);
+    EXPECT_EQ(log.Lines(), 5u);
+}
+
+TEST_F(FrameLogTest, LinesAreCountedWithoutAFile) {
+    FrameLog log;
+    EXPECT_EQ(Run(SmallProgram, log), 0);
+    EXPECT_EQ(log.Lines(), 5u);
+    EXPECT_TRUE(log.Close());
+}
+
+TEST_F(FrameLogTest, APictureThatComesBackIsANewLine) {
+    // Change detection is against the last line written, not against any
+    // earlier one: A, B, A is three lines.
+    FrameLog log;
+    ASSERT_TRUE(log.Open(Path));
+    Run(
+        [] {
+            pc::BiosSetVideoMode(pc::Mode13h);
+            pc::ReadClock();
+            pc::Vga.Window[0] = 1;
+            pc::ReadClock();
+            pc::Vga.Window[0] = 0;
+            pc::ReadClock();
+            pc::ReadClock();
+        },
+        log);
+    ASSERT_TRUE(log.Close());
+    std::vector<uint8_t> one(64000, 0);
+    one[0] = 1;
+    const std::string blank = Crc(S.Blank13h.data(), 64000);
+    const std::string dac = Crc(S.DefaultDac, 768);
+    EXPECT_EQ(ReadAll(Path), "1\t1\t13h\t" + blank + "\t" + dac + "\n" + "2\t2\t13h\t" + Crc(one.data(), 64000) +
+                                 "\t" + dac + "\n" + "3\t3\t13h\t" + blank + "\t" + dac + "\n");
+}
+
+TEST_F(FrameLogTest, TheFileIsCompleteAfterARunTimeError) {
+    FrameLog log;
+    ASSERT_TRUE(log.Open(Path));
+    testing::internal::CaptureStderr();
+    const int code = Run(
+        [] {
+            pc::BiosSetVideoMode(pc::Mode13h);
+            pc::ReadClock();
+            pc::Vga.Window[5] = 7;
+            pc::RunError(2, "LoadHeightMap(relef.bmp)");
+        },
+        log);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Runtime error 2 at LoadHeightMap(relef.bmp).\n");
+    EXPECT_EQ(code, 2);
+    // Flushed at the program's end: everything is there before the log is closed.
+    std::vector<uint8_t> drawn(64000, 0);
+    drawn[5] = 7;
+    const std::string dac = Crc(S.DefaultDac, 768);
+    EXPECT_EQ(ReadAll(Path), "1\t1\t13h\t" + Crc(S.Blank13h.data(), 64000) + "\t" + dac + "\n" + "2\t1\t13h\t" +
+                                 Crc(drawn.data(), 64000) + "\t" + dac + "\n");
+    EXPECT_TRUE(log.Close());
+}
+
+TEST_F(FrameLogTest, ALogThatIsNeverClosedIsRemoved) {
+    {
+        FrameLog log;
+        ASSERT_TRUE(log.Open(Path));
+        log.Observe();
+    }
+    EXPECT_FALSE(std::ifstream(Path).good());
+}
+
+TEST_F(FrameLogTest, AFailedWriteIsReported) {
+    FrameLog log;
+    ASSERT_TRUE(log.Open("/dev/full"));
+    log.Observe();
+    EXPECT_FALSE(log.Close());
+}
+
+TEST_F(FrameLogTest, AnUnwritablePathCannotBeOpened) {
+    FrameLog log;
+    EXPECT_FALSE(log.Open(Folder.Path() + "/no/such/folder/frames.tsv"));
+    log.Observe();
+    EXPECT_EQ(log.Lines(), 1u);
+    EXPECT_TRUE(log.Close());
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Plays the demo in a window on a virtual X server, in virtual time, with a
+# scripted F12 during the surface scene and one on the credits, and checks
+# both screenshots.
+#   window_e2e.sh NK3D PNG_CHECK
+set -uo pipefail
+nk3d=$1
+check=$2
+
+if ! command -v xvfb-run >/dev/null || ! command -v xauth >/dev/null; then
+  echo "xvfb-run or xauth missing (tools/bootstrap.sh test installs them)"
+  exit 77
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+# The credits wait for a key: the second f12 lies far beyond the end of the
+# scenes, so the credits' key read moves on to it, then to the Enter.
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$nk3d" --display window --virtual-time --keys 500:f12,3600000:f12,3600001:enter \
+  >stdout.txt 2>stderr.txt
+status=$?
+if [ $status -ne 0 ]; then
+  echo "nk3d ended with $status"
+  cat stderr.txt
+  exit 1
+fi
+if [ -s stderr.txt ]; then
+  echo "unexpected output on standard error:"
+  cat stderr.txt
+  exit 1
+fi
+
+"$check" nk3d-0001.png 320 200 || exit 1
+"$check" nk3d-0002.png 640 400 || exit 1
+if [ -e nk3d-0003.png ]; then
+  echo "a third screenshot appeared"
+  exit 1
+fi
+echo "window end-to-end: passed"
