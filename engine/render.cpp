@@ -15,6 +15,7 @@
 
 namespace {
 
+// Vertex slots that exist, slot 0 aside.
 inline constexpr int SlotsHeld = MaxVertices + VertexSlack;
 // The first slot of the last quad whose four slots all exist.
 inline constexpr int LastQuadStart = SlotsHeld - 3;
@@ -33,7 +34,7 @@ void ClampPoint(int16_t& x, int16_t& y) {
 // Projects slot j into corner c of QuadX/QuadY and returns the depth used.
 // A vertex at or behind the eye (the test is strict) is drawn as if it lay
 // at -NearLimit, beyond the plane z = 0, not just in front of the eye. Kept
-// as found: the frames of the scenes depend on it.
+// on purpose: the scenes' frames depend on it.
 float ProjectVertex(int j, int c) {
     EngineState& e = Engine;
     const float dy = StoreFloat(static_cast<Real>(e.ScreenCenterY) - e.VertY[j]);

@@ -11,6 +11,7 @@
 
 namespace {
 
+// Vertex slots that exist, slot 0 aside: no pass reaches beyond them.
 inline constexpr int SlotsHeld = MaxVertices + VertexSlack;
 
 // A vertex count kept inside the storage, for the per-vertex passes.
@@ -44,7 +45,7 @@ namespace {
 
 // The plane and pivot of the turn. The three tests run in order and each
 // one that holds overrides the last, so a centre component that is itself
-// exactly 0 can pick another plane than the axis asks for. Kept as found:
+// exactly 0 can pick another plane than the axis asks for. Kept on purpose:
 // it decides which plane the scenes actually turn in.
 void ChoosePlane() {
     Vec3 c = Engine.ObjectCenter[Engine.CurrentObject];
@@ -126,7 +127,7 @@ void ApplyRotation() {
     // Whole quads while their first slot s < VertexCount - 1, in signed
     // arithmetic: a count of 4Q + 3 also rewrites slot 4Q + 4 from polar
     // values not computed for it, while 4Q + 1 and 4Q + 2 leave the partial
-    // quad alone. Kept as found; the renderers draw such quads either way.
+    // quad alone. Kept on purpose; the renderers draw such quads either way.
     const int bound = static_cast<int>(e.VertexCount) - 1;
     for (int s = 1; s < bound && s + 3 <= SlotsHeld; s += 4) {
         for (int i = s; i <= s + 3; ++i) {

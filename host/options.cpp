@@ -91,6 +91,17 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
     app.add_flag("--no-aspect", options.NoAspect,
                  "show square pixels instead of the 4:3 picture of a CRT");
 
+    // CLI11 would read "--timedemo=0" as a switch turned off; a switch here
+    // is only ever on.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") break;
+        for (std::string_view flag : {"--help", "--virtual-time", "--timedemo", "--fullscreen", "--no-aspect"}) {
+            if (arg.size() > flag.size() && arg.substr(0, flag.size()) == flag && arg[flag.size()] == '=')
+                return Usage(std::string("option ").append(flag).append(" takes no value"));
+        }
+    }
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

@@ -14,7 +14,9 @@ namespace {
 inline constexpr Real OffsetX = 320.0L;
 inline constexpr Real OffsetY = 240.0L;
 
-inline constexpr float StepS = 1.256f;  // 1.25600004196167 as stored
+// The parameter steps as the loops hold them: 1.25600004196167 and
+// 0.3141592741012573.
+inline constexpr float StepS = 1.256f;
 const float StepT = StoreFloat(Pi / 10);
 // The bounds differ on purpose: 2 pi lets a sixth column of S through
 // (6.28000020980835), which 6.28 would stop; 6.28 stops T after 20 rows.

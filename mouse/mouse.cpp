@@ -19,7 +19,9 @@ uint8_t MouseXShift;
 
 namespace {
 
-inline constexpr uint8_t BiosVideoModeOffset = 0x49;  // 0040h:0049h
+// The current video mode byte of the BIOS data area, 0040h:0049h.
+inline constexpr uint8_t BiosVideoModeOffset = 0x49;
+// Driver functions, passed in AX.
 inline constexpr uint16_t ResetAndStatus = 0;
 inline constexpr uint16_t PositionAndButtons = 3;
 
@@ -53,7 +55,7 @@ uint16_t ResetMouse() {
         GetMousePosition(MouseRegs.BX, MouseRegs.CX, MouseRegs.DX);
         const auto centreX = static_cast<int16_t>(MouseRegs.CX);
         const auto columns = static_cast<int64_t>(std::round(static_cast<Real>(centreX) / 160));
-        // Kept as found: a centre below 80 gives -1, stored as 255, after
+        // Kept on purpose: a centre below 80 gives -1, stored as 255, after
         // which every x read in mode 13h is 0.
         MouseXShift = Low8(columns - 1);
     }

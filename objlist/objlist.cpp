@@ -15,6 +15,7 @@ namespace {
 // The exit procedure current before ours, restored so the chain goes on.
 pc::ExitProcedure SavedExitProc;
 
+// The flag of Done that also frees the object's memory.
 inline constexpr uint8_t DestroyAndFree = 1;
 
 }  // namespace

@@ -26,9 +26,9 @@ inline float StoreFloat(Real x) { return static_cast<float>(x); }
 // the FPU's "integer indefinite", the lowest 64-bit value, instead of reaching
 // an undefined C++ conversion.
 inline int64_t RoundToInt64(Real x) {
-    constexpr Real limit = 9223372036854775807.0L;  // 2^63 - 1 rounds to 2^63
+    constexpr Real limit = 0x1p62L;  // far beyond any coordinate, well inside int64
     if (!(std::fabs(x) < limit)) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(std::nearbyint(x));
+    return std::llrint(x);  // the current rounding mode: nearest, halves to even
 }
 
 // The low 16 bits, as a signed or unsigned 16-bit value.

@@ -13,14 +13,12 @@ constexpr int BufferCapacity = 15;           // the BIOS buffer's keystrokes
 constexpr uint8_t Enter = 13;                // what a key read answers in virtual time once the script is over
 constexpr uint32_t WaitForInputSliceMs = 5;  // real time: how long the host is given per pass of a key read
 
-// The BIOS buffer as a ring of keystrokes, oldest first.
-Keystroke Buffer[BufferCapacity];
+Keystroke Buffer[BufferCapacity];  // the BIOS buffer, a ring of keystrokes
 int BufferHead = 0;   // where the oldest keystroke sits
 int BufferCount = 0;  // keystrokes waiting
 
-// The scan code of a two-code key whose zero has been read.
-bool ScanPending = false;
-uint8_t PendingScan = 0;
+bool ScanPending = false;  // the zero of a two-code key was read; its scan code comes next
+uint8_t PendingScan = 0;   // that scan code
 
 std::vector<ScriptedKey> Script;  // the scripted keys in order of their times
 size_t NextScripted = 0;          // the first scripted key not yet due

@@ -15,6 +15,14 @@
 
 namespace {
 
+// A picture's name: its kind and its number (appended, not concatenated with
+// operator+, which GCC 12 mis-warns about).
+std::string Named(char kind, uint64_t number) {
+    std::string name(1, kind);
+    name += std::to_string(number);
+    return name;
+}
+
 class SnapshotHost : public pc::Host {
 public:
     std::string Folder;
@@ -30,13 +38,13 @@ public:
         if (renders != lastRenders) {
             lastRenders = renders;
             while (!Renders.empty() && *Renders.begin() <= renders) {
-                Save("r" + std::to_string(*Renders.begin()), renders, ms);
+                Save(Named('r', *Renders.begin()), renders, ms);
                 Renders.erase(Renders.begin());
             }
-            if (Every != 0 && renders % Every == 0) Save("every" + std::to_string(renders), renders, ms);
+            if (Every != 0 && renders % Every == 0) Save(Named('e', renders), renders, ms);
         }
         while (!Times.empty() && *Times.begin() <= ms) {
-            Save("t" + std::to_string(*Times.begin()), renders, ms);
+            Save(Named('t', *Times.begin()), renders, ms);
             Times.erase(Times.begin());
         }
         if (kind == pc::Checkpoint::ProgramEnd && AtEnd) Save("end", renders, ms);

@@ -3,6 +3,8 @@
 // row is filled as one span clipped to the screen.
 #include "vga/polygon.h"
 
+#include <algorithm>
+
 #include "platform/arith.h"
 #include "vga/framebuffer.h"
 #include "vga/sign.h"
@@ -17,6 +19,15 @@ constexpr int16_t LastColumn = 319;
 constexpr int16_t NoXMin = 320;
 constexpr int16_t NoXMax = -1;
 
+// Merges the extremes of one row's points into the table; rows off the
+// screen are skipped, but the walk that found them goes on.
+void RecordRun(int16_t y, int16_t least, int16_t greatest) {
+    if (y < 0 || y > LastRow) return;
+    EdgeRow& row = EdgeTable[y];
+    if (least < row.XMin) row.XMin = least;
+    if (greatest > row.XMax) row.XMax = greatest;
+}
+
 }  // namespace
 
 void TraceEdge(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
@@ -24,37 +35,79 @@ void TraceEdge(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     const int16_t dy = Sub16(y2, y1);
     const int16_t sx = Sign16(dx);
     const int16_t sy = Sign16(dy);
-    int16_t major = Abs16(dx);
-    int16_t minor = Abs16(dy);
-    int16_t axialX = sx;
-    int16_t axialY = 0;
-    if (Abs16(dx) < Abs16(dy)) {
-        major = Abs16(dy);
-        minor = Abs16(dx);
-        axialX = 0;
-        axialY = sy;
-    }
+    // Strict, as in the line drawer: with |dx| = |dy| x stays the major axis.
+    const bool steep = Abs16(dx) < Abs16(dy);
+    const int16_t major = steep ? Abs16(dy) : Abs16(dx);
+    const int16_t minor = steep ? Abs16(dx) : Abs16(dy);
 
     int16_t x = x1;
     int16_t y = y1;
     // Signed 16-bit, unlike the line drawer's unsigned one: the same points
     // for every edge of up to 16,384 pixels along each axis.
     int16_t err = 0;
-    for (uint32_t count = uint32_t{LowU16(Add16(major, 1))}; count > 0; --count) {
-        if (y >= 0 && y <= LastRow) {
-            EdgeRow& row = EdgeTable[y];
-            if (x < row.XMin) row.XMin = x;
-            if (x > row.XMax) row.XMax = x;
+    const uint32_t count = LowU16(Add16(major, 1));
+    const bool exact = major >= 0 && minor >= 0 && int32_t{major} + minor <= 32768 && int32_t{x2} - x1 == dx;
+    if (!steep && exact) {
+        // A flat edge whose error cannot overflow and whose x does not wrap:
+        // x runs straight from x1 to x2, so a row's points are one run whose
+        // ends are its extremes. Counted a run at a time; a horizontal edge
+        // is a single run.
+        int32_t left = count;
+        int32_t runStart = x1;
+        int32_t e = 0;
+        while (left > 0) {
+            int32_t run = left;
+            if (minor > 0) {
+                run = 0;
+                do {
+                    ++run;
+                    e += minor;
+                } while (e < major && run < left);
+            }
+            const int32_t runEnd = runStart + sx * (run - 1);
+            RecordRun(y, Low16(std::min(runStart, runEnd)), Low16(std::max(runStart, runEnd)));
+            left -= run;
+            runStart = runEnd + sx;
+            if (e >= major) {
+                e -= major;
+                y = Add16(y, sy);
+            }
         }
+        return;
+    }
+    if (!steep) {
+        // A flat edge steps along x: only a diagonal step leaves the row, so
+        // each row's run of points is gathered here and merged into the table
+        // once. The step after the last point leads nowhere and is not taken.
+        int16_t least = x;
+        int16_t greatest = x;
+        for (uint32_t steps = count - 1; steps > 0; --steps) {
+            err = Add16(err, minor);
+            x = Add16(x, sx);
+            if (err >= major) {
+                err = Sub16(err, major);
+                RecordRun(y, least, greatest);
+                y = Add16(y, sy);
+                least = x;
+                greatest = x;
+            } else {
+                if (x < least) least = x;
+                if (x > greatest) greatest = x;
+            }
+        }
+        RecordRun(y, least, greatest);
+        return;
+    }
+    // A steep edge steps along y, changing row at every step: each point is
+    // a run of its own.
+    for (uint32_t points = count; points > 0; --points) {
+        RecordRun(y, x, x);
         err = Add16(err, minor);
         if (err >= major) {
             err = Sub16(err, major);
             x = Add16(x, sx);
-            y = Add16(y, sy);
-        } else {
-            x = Add16(x, axialX);
-            y = Add16(y, axialY);
         }
+        y = Add16(y, sy);
     }
 }
 

@@ -191,11 +191,15 @@ class DemoTest : public pctest::PcTest {
 protected:
     void SetUp() override {
         Config.DataFolder = Data.Path();
+        WriteDataFiles();
+        PcTest::SetUp();
+        ResetDemoState();
+    }
+
+    void WriteDataFiles() const {
         Data.Write("relef.bmp", TerrainFile());
         Data.Write("samolet3.3d", ModelFile());
         Data.Write("norvik.2d", LogoFile());
-        PcTest::SetUp();
-        ResetDemoState();
     }
 
     // Powers on afresh with these scripted keys and plays the program.

@@ -112,7 +112,7 @@ TEST_F(DemoTest, DrawLogoScalesRoundsHalvesToEvenAndWrapsSums) {
     };
     for (const Case& c : cases) {
         PowerOn(Config);
-        ResetDemoState();
+        apptest::ResetDemoState();
         InitVga();
         InitMode13();
         Engine.LogoCount = 2;
@@ -172,12 +172,12 @@ TEST_F(DemoTest, LogoIntroWaitsTheSameWhateverItDraws) {
     // 40 waits of 2 hundredths, each ending at the BIOS clock's next tick,
     // then one second: 19 ticks.
     const std::vector<std::vector<uint8_t>> logos = {
-        Words({0}), Words({-1}), Words({1, 5, 5, 0}), LogoFile()};
+        Words({0}), Words({-1}), Words({1, 5, 5, 0}), apptest::LogoFile()};
     for (const std::vector<uint8_t>& logo : logos) {
         Data.Write("norvik.2d", logo);
         pctest::RecordingHost host;
         pc::PowerOn(Config);
-        ResetDemoState();
+        apptest::ResetDemoState();
         pc::AttachHost(&host);
         ASSERT_EQ(pc::Boot(IntroProgram), 0);
         pc::AttachHost(nullptr);

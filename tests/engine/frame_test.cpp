@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -112,7 +113,9 @@ TEST_F(FrameTest, SurfaceEdgesAreDrawnQuadByQuadWithSharedCorners) {
         EXPECT_TRUE(SamePoint(e[3].Points[0], e[0].Points[0])) << "quad " << q;
         EXPECT_TRUE(SamePoint(e[3].Points[1], e[2].Points[1])) << "quad " << q;
         // Within a row, corner 4 of a quad is corner 1 of the next.
-        if (q % 6 != 5) EXPECT_TRUE(SamePoint(e[2].Points[1], e[4].Points[0])) << "quad " << q;
+        if (q % 6 != 5) {
+            EXPECT_TRUE(SamePoint(e[2].Points[1], e[4].Points[0])) << "quad " << q;
+        }
     }
     // Something is on the screen, in more than one shade.
     std::vector<bool> shades(256);
@@ -140,7 +143,9 @@ TEST_F(FrameTest, GridFrameFillsEveryQuadInSlotOrder) {
         EXPECT_EQ(fill.Color, Engine.PolygonColors[(q + 1) % 256]) << "quad " << q;
         for (int k = 1; k <= 4; ++k) {
             EXPECT_EQ(spy::Calls[1 + 5 * q + k].Kind, Op::Line);
-            if (k < 4) EXPECT_TRUE(SamePoint(spy::Calls[1 + 5 * q + k].Points[0], fill.Points[k - 1]));
+            if (k < 4) {
+                EXPECT_TRUE(SamePoint(spy::Calls[1 + 5 * q + k].Points[0], fill.Points[k - 1]));
+            }
         }
         for (const Point& p : fill.Points) EXPECT_TRUE(InBox(p));
         // Neighbours in a row share an edge: corners 2 and 3 are the next quad's 1 and 4.
@@ -159,7 +164,8 @@ TEST_F(FrameTest, GridFramesByBothRenderersAreDeterministic) {
         InitEngine();
         ClearScreen(0);
         BuildGrid();
-        Engine.VertexCount = 4 * Cells * Cells - 3;  // the terrain's count: first slot of its last quad
+        // The terrain's count, the first slot of its last quad: s < 2113 leaves that quad out.
+        Engine.VertexCount = 4 * Cells * Cells - 3;
         Engine.FillPolygons = true;
         Engine.ShadeDivisor = 5;
         std::vector<uint32_t> crcs;
@@ -168,7 +174,7 @@ TEST_F(FrameTest, GridFramesByBothRenderersAreDeterministic) {
             Engine.PendingMove = {0, 0, -7};
             spy::Clear();
             RenderGreyFrame();
-            EXPECT_EQ(spy::CountOf(Op::Fill), static_cast<size_t>(Cells * Cells));
+            EXPECT_EQ(spy::CountOf(Op::Fill), static_cast<size_t>(Cells * Cells - 1));
             crcs.push_back(WindowCrc());
             spy::Clear();
             RenderFrame(2104);  // a growing draw limit: quads from slots below 2104

@@ -102,6 +102,8 @@ TEST(Options, BadCommandLinesGiveOneLineAndExitCode64) {
         {{"--data", "/no/such/folder"}, "nk3d: --data '/no/such/folder' is not a folder (try --help)"},
         {{"--data", "/etc/passwd"}, "nk3d: --data '/etc/passwd' is not a folder (try --help)"},
         {{"--frame-log", ""}, "nk3d: --frame-log needs a file name (try --help)"},
+        {{"--timedemo=0"}, "nk3d: option --timedemo takes no value (try --help)"},
+        {{"--no-aspect=yes"}, "nk3d: option --no-aspect takes no value (try --help)"},
     };
     for (const BadLine& c : cases) {
         Options options;

@@ -2,7 +2,10 @@
 // clipped to 0-199, spans to 0-319, and nothing outside the screen.
 #include "vga/polygon.h"
 
+#include <random>
 #include <vector>
+
+#include "platform/arith.h"
 
 #include "tests/vga/vga_fixture.h"
 
@@ -113,6 +116,74 @@ TEST_F(Polygon, RowsNoEdgeReachedAreNotFilled) {
     for (int y = 1; y < EdgeRows; ++y) {
         ASSERT_EQ(EdgeTable[y].XMin, 320) << "row " << y;
         ASSERT_EQ(EdgeTable[y].XMax, -1) << "row " << y;
+    }
+}
+
+// The edge walk as written out step by step: one point at a time, the
+// 16-bit signed error, every coordinate wrapping in 16 bits.
+void LiteralTraceEdge(EdgeRow (&table)[EdgeRows], int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    auto sign = [](int16_t v) { return static_cast<int16_t>(v > 0 ? 1 : v < 0 ? -1 : 0); };
+    auto abs16 = [](int16_t v) { return v < 0 ? Low16(-int32_t{v}) : v; };
+    const int16_t dx = Sub16(x2, x1), dy = Sub16(y2, y1);
+    const int16_t sx = sign(dx), sy = sign(dy);
+    int16_t major = abs16(dx), minor = abs16(dy), ax = sx, ay = 0;
+    if (abs16(dx) < abs16(dy)) {
+        major = abs16(dy);
+        minor = abs16(dx);
+        ax = 0;
+        ay = sy;
+    }
+    int16_t x = x1, y = y1, err = 0;
+    for (int32_t i = 0; i < LowU16(Add16(major, 1)); ++i) {
+        if (y >= 0 && y <= 199) {
+            if (x < table[y].XMin) table[y].XMin = x;
+            if (x > table[y].XMax) table[y].XMax = x;
+        }
+        err = Add16(err, minor);
+        if (err >= major) {
+            err = Sub16(err, major);
+            x = Add16(x, sx);
+            y = Add16(y, sy);
+        } else {
+            x = Add16(x, ax);
+            y = Add16(y, ay);
+        }
+    }
+}
+
+TEST_F(Polygon, EdgeWalkMatchesTheStepByStepWalkForAnyEndPoints) {
+    // Near the screen, far off it, and beyond what the 16-bit error can
+    // follow: the walk's rows must come out the same in every case.
+    std::mt19937 random(4);
+    std::uniform_int_distribution<int> near(-400, 600), any(-32768, 32767), pick(0, 3);
+    auto coordinate = [&] {
+        switch (pick(random)) {
+        case 0: return static_cast<int16_t>(any(random));
+        case 1: return static_cast<int16_t>(pick(random) < 2 ? -32768 : 32767);
+        default: return static_cast<int16_t>(near(random));
+        }
+    };
+    EdgeRow literal[EdgeRows];
+    for (int trial = 0; trial < 20000; ++trial) {
+        const int16_t x1 = coordinate(), y1 = coordinate(), x2 = coordinate(), y2 = coordinate();
+        for (int y = 0; y < EdgeRows; ++y) EdgeTable[y] = literal[y] = {static_cast<int16_t>(100 + y), static_cast<int16_t>(200 - y)};
+        TraceEdge(x1, y1, x2, y2);
+        LiteralTraceEdge(literal, x1, y1, x2, y2);
+        for (int y = 0; y < EdgeRows; ++y) {
+            ASSERT_EQ(EdgeTable[y].XMin, literal[y].XMin) << "row " << y << " of " << x1 << "," << y1 << " - " << x2 << "," << y2;
+            ASSERT_EQ(EdgeTable[y].XMax, literal[y].XMax) << "row " << y << " of " << x1 << "," << y1 << " - " << x2 << "," << y2;
+        }
+    }
+    // The one difference no 16-bit absolute value can express.
+    for (const auto& [x1, y1, x2, y2] : {std::array<int16_t, 4>{32767, 5, -1, 5}, {0, 0, -32768, -32768},
+                                         {-32768, 100, 0, 100}, {0, 150, -32768, 151}}) {
+        for (int y = 0; y < EdgeRows; ++y) EdgeTable[y] = literal[y] = {320, -1};
+        TraceEdge(x1, y1, x2, y2);
+        LiteralTraceEdge(literal, x1, y1, x2, y2);
+        for (int y = 0; y < EdgeRows; ++y) {
+            ASSERT_EQ(EdgeTable[y].XMin, literal[y].XMin) << "row " << y << " of " << x1 << "," << y1 << " - " << x2 << "," << y2;
+            ASSERT_EQ(EdgeTable[y].XMax, literal[y].XMax) << "row " << y << " of " << x1 << "," << y1 << " - " << x2 << "," << y2;
+        }
     }
 }
 

@@ -1,0 +1,173 @@
+// Engine speed: the planar rotation of a 2116-vertex mesh against the bare
+// cost of its four transcendental functions per vertex, and whole frames of
+// the surface (edges) and of a 2116-vertex filled grid. Every frame
+// benchmark also reports the heap allocations it made per frame (none
+// expected).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "engine/placement.h"
+#include "engine/render.h"
+#include "engine/rotation.h"
+#include "engine/state.h"
+#include "meshes/surface.h"
+#include "platform/arith.h"
+#include "platform/pc.h"
+#include "vga/framebuffer.h"
+
+// Heap allocations made by anything in this program, to show that a frame makes none.
+static std::atomic<uint64_t> Allocations{0};
+
+// GCC takes the free() in these replaced operators for a mismatch; they pair
+// with the malloc() in operator new above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    Allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+constexpr int GridCells = 23;
+constexpr int GridVertices = 4 * GridCells * GridCells;  // 2116
+
+void StartEngine() {
+    pc::PowerOn(pc::Settings{});
+    InitVga();
+    InitMode13();
+    Engine = EngineState{};
+    InitEngine();
+}
+
+// A 23 x 23 grid of quads over a rolling height field, placed before the eye.
+void BuildGrid() {
+    int k = 1;
+    for (int r = 0; r < GridCells; ++r) {
+        for (int c = 0; c < GridCells; ++c) {
+            const int rr[4] = {r, r, r + 1, r + 1}, cc[4] = {c, c + 1, c + 1, c};
+            for (int n = 0; n < 4; ++n) {
+                Engine.VertX[k] = float(cc[n] * 14);
+                Engine.VertY[k] = 150 + float(std::lround(40 * std::sin(rr[n] * 0.5) * std::cos(cc[n] * 0.4)));
+                Engine.VertZ[k] = float(rr[n] * 14);
+                ++k;
+            }
+        }
+    }
+    Engine.VertexCount = GridVertices;
+    TranslateVertices(0, 0, 60);
+    ComputeCenter(1);
+}
+
+void TurnOnce() {
+    PrepareRotation();
+    TurnAngles(Engine.AngleStep);
+    ApplyRotation();
+}
+
+// One sqrtl and atanl per vertex, as a preparation needs, and one sinl and
+// cosl, as applying it needs: the floor under any rotation of this kind.
+float BareMath(float delta) {
+    const auto& e = Engine;
+    Real sum = 0;
+    for (int i = 1; i <= e.VertexCount; ++i) {
+        const Real du = static_cast<Real>(e.VertX[i]) - e.PivotU;
+        const Real dv = static_cast<Real>(e.VertZ[i]) - e.PivotV;
+        const Real radius = std::sqrt(du * du + dv * dv);
+        const Real angle = std::atan(std::fabs(dv) / (std::fabs(du) + 1)) + delta;
+        sum += std::cos(angle) * radius + std::sin(angle) * radius;
+    }
+    return StoreFloat(sum);
+}
+
+void BM_Rotation2116(benchmark::State& state) {
+    StartEngine();
+    BuildGrid();
+    for (auto _ : state) {
+        TurnOnce();
+        benchmark::DoNotOptimize(Engine.VertX[GridVertices]);
+    }
+    state.counters["ns/vertex"] = benchmark::Counter(
+        double(state.iterations()) * GridVertices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Rotation2116);
+
+void BM_BareMath2116(benchmark::State& state) {
+    StartEngine();
+    BuildGrid();
+    TurnOnce();
+    for (auto _ : state) benchmark::DoNotOptimize(BareMath(Engine.AngleStep));
+    state.counters["ns/vertex"] = benchmark::Counter(
+        double(state.iterations()) * GridVertices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BareMath2116);
+
+// Both of the above in turn within one run, for their ratio (goal: at most 1.5).
+void BM_RotationOverBareMath(benchmark::State& state) {
+    StartEngine();
+    BuildGrid();
+    TurnOnce();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration rotation{}, bare{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        TurnOnce();
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(BareMath(Engine.AngleStep));
+        const auto t2 = Clock::now();
+        rotation += t1 - t0;
+        bare += t2 - t1;
+    }
+    state.counters["ratio"] = double(rotation.count()) / double(bare.count());
+}
+BENCHMARK(BM_RotationOverBareMath);
+
+void ReportFrames(benchmark::State& state, uint64_t allocationsBefore) {
+    state.counters["allocs/frame"] =
+        double(Allocations.load() - allocationsBefore) / double(state.iterations());
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_RenderSurfaceEdges(benchmark::State& state) {
+    StartEngine();
+    BuildSurface();
+    TranslateVertices(-169, -150, 100);
+    ComputeCenter(1);
+    Engine.ShadeDivisor = 1.15f;
+    const uint64_t before = Allocations.load();
+    for (auto _ : state) RenderFrame(Engine.VertexCount);
+    ReportFrames(state, before);
+}
+BENCHMARK(BM_RenderSurfaceEdges);
+
+void BM_RenderGridFilled(benchmark::State& state) {
+    StartEngine();
+    BuildGrid();
+    Engine.FillPolygons = true;
+    Engine.DrawEdges = false;
+    const uint64_t before = Allocations.load();
+    for (auto _ : state) RenderFrame(Engine.VertexCount);
+    ReportFrames(state, before);
+}
+BENCHMARK(BM_RenderGridFilled);
+
+void BM_RenderGridFilledWithEdges(benchmark::State& state) {
+    StartEngine();
+    BuildGrid();
+    Engine.FillPolygons = true;
+    const uint64_t before = Allocations.load();
+    for (auto _ : state) RenderFrame(Engine.VertexCount);
+    ReportFrames(state, before);
+}
+BENCHMARK(BM_RenderGridFilledWithEdges);
+
+}  // namespace

@@ -1,0 +1,13 @@
+// Video recordings through the ffmpeg program: 960 x 720 (4:3, sharp
+// pixels) at a constant 60 frames per second of the run's time.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/recorder.h"
+
+// Whether path names a video: .mp4, .webm or .mkv.
+bool IsVideoName(const std::string& path);
+// Throws HostError, before anything plays, when ffmpeg is not on the PATH.
+std::unique_ptr<Recorder> OpenVideoRecorder(const std::string& path);

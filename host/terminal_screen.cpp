@@ -1,0 +1,113 @@
+// The text screen as ANSI text, and the picture's place in the terminal.
+#include "host/terminal_screen.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tools/psf_font.h"
+
+namespace {
+
+// The PC numbers its colours blue-green-red, ANSI red-green-blue.
+constexpr int AnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// Appends a small non-negative number without building a string.
+void AppendNumber(std::string& out, int n) {
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0 && count < 11);
+    while (count > 0) out += digits[--count];
+}
+
+void AppendColors(std::string& out, uint8_t attribute) {
+    const int foreground = attribute & 0x0F;
+    const int background = (attribute >> 4) & 0x07;
+    AppendNumber(out, (foreground & 8 ? 90 : 30) + AnsiOfPc[foreground & 7]);
+    out += ';';
+    AppendNumber(out, 40 + AnsiOfPc[background]);
+}
+
+}  // namespace
+
+CellArea FitPicture(const TerminalSize& size, int rowsFree) {
+    const bool known = size.CellWidth > 0 && size.CellHeight > 0;
+    const double cellWidth = known ? size.CellWidth : 1.0;
+    const double cellHeight = known ? size.CellHeight : 2.0;
+    const int rows = std::max(0, rowsFree);
+    int height = rows;
+    int width = int(std::lround(height * cellHeight * 4.0 / (3.0 * cellWidth)));
+    if (width > size.Columns) {
+        width = size.Columns;
+        height = std::min(rows, int(std::lround(width * cellWidth * 3.0 / (4.0 * cellHeight))));
+    }
+    return {(size.Columns - width) / 2, (rows - height) / 2, width, height};
+}
+
+std::string AnsiColors(uint8_t attribute) {
+    std::string out;
+    AppendColors(out, attribute);
+    return out;
+}
+
+void AppendTextScreen(std::string& out, const uint8_t (&cells)[pc::TextRows][pc::TextColumns][2], int rows,
+                      bool utf8) {
+    rows = std::min(rows, pc::TextRows);
+    for (int row = 0; row < rows; ++row) {
+        out += "\x1b[";
+        AppendNumber(out, row + 1);
+        out += ";1H";
+        int current = -1;
+        for (int column = 0; column < pc::TextColumns; ++column) {
+            const uint8_t code = cells[row][column][0];
+            const uint8_t attribute = cells[row][column][1] & 0x7F;
+            if (attribute != current) {
+                out += "\x1b[";
+                AppendColors(out, attribute);
+                out += 'm';
+                current = attribute;
+            }
+            // Code 0 and 255 show as blanks, as on the PC.
+            const char32_t c = code == 0 || code == 255 ? U' ' : Cp437CodePoints[code];
+            if (c >= 0x20 && c < 0x7F) out += char(c);
+            else if (utf8) AppendUtf8(out, c);
+            else out += '?';
+        }
+    }
+    out += "\x1b[0m";
+}
+
+void AppendCursorTo(std::string& out, int row, int column) {
+    out += "\x1b[";
+    AppendNumber(out, row + 1);
+    out += ';';
+    AppendNumber(out, column + 1);
+    out += 'H';
+}
+
+void AppendTooSmallNotice(std::string& out, int columns) {
+    std::string notice = "nk3d: the terminal is too small (at least " + std::to_string(MinimumColumns) + " x " +
+                         std::to_string(MinimumRows) + " needed)";
+    if (columns > 0 && notice.size() > size_t(columns)) notice.resize(size_t(columns));
+    out += "\x1b[0m\x1b[2J\x1b[1;1H" + notice;
+}

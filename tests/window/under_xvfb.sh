@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Runs a command on a virtual X server of its own.
+#   under_xvfb.sh COMMAND [ARGS...]
+if ! command -v xvfb-run >/dev/null || ! command -v xauth >/dev/null; then
+  echo "xvfb-run or xauth missing (tools/bootstrap.sh test installs them)"
+  exit 77
+fi
+exec xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
