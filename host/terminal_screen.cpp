@@ -70,31 +70,54 @@ std::string AnsiColors(uint8_t attribute) {
     return out;
 }
 
-void AppendTextScreen(std::string& out, const uint8_t (&cells)[pc::TextRows][pc::TextColumns][2], int rows,
-                      bool utf8) {
+namespace {
+
+void AppendRow(std::string& out, const TextCells& cells, int row, bool utf8) {
+    int current = -1;
+    for (int column = 0; column < pc::TextColumns; ++column) {
+        const uint8_t code = cells[row][column][0];
+        const uint8_t attribute = cells[row][column][1] & 0x7F;  // no blinking
+        if (attribute != current) {
+            out += "\x1b[";
+            AppendColors(out, attribute);
+            out += 'm';
+            current = attribute;
+        }
+        // Code 0 and 255 show as blanks, as on the PC.
+        const char32_t c = code == 0 || code == 255 ? U' ' : Cp437CodePoints[code];
+        if (c >= 0x20 && c < 0x7F) out += char(c);
+        else if (utf8) AppendUtf8(out, c);
+        else out += '?';
+    }
+}
+
+bool BlankRow(const TextCells& cells, int row) {
+    for (int column = 0; column < pc::TextColumns; ++column) {
+        const uint8_t code = cells[row][column][0];
+        const bool blank = code == ' ' || code == 0 || code == 255;
+        if (!blank || (cells[row][column][1] & 0x70) != 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void AppendTextScreen(std::string& out, const TextCells& cells, int rows, bool utf8) {
     rows = std::min(rows, pc::TextRows);
     for (int row = 0; row < rows; ++row) {
-        out += "\x1b[";
-        AppendNumber(out, row + 1);
-        out += ";1H";
-        int current = -1;
-        for (int column = 0; column < pc::TextColumns; ++column) {
-            const uint8_t code = cells[row][column][0];
-            const uint8_t attribute = cells[row][column][1] & 0x7F;
-            if (attribute != current) {
-                out += "\x1b[";
-                AppendColors(out, attribute);
-                out += 'm';
-                current = attribute;
-            }
-            // Code 0 and 255 show as blanks, as on the PC.
-            const char32_t c = code == 0 || code == 255 ? U' ' : Cp437CodePoints[code];
-            if (c >= 0x20 && c < 0x7F) out += char(c);
-            else if (utf8) AppendUtf8(out, c);
-            else out += '?';
-        }
+        AppendCursorTo(out, row, 0);
+        AppendRow(out, cells, row, utf8);
     }
     out += "\x1b[0m";
+}
+
+void AppendTextLines(std::string& out, const TextCells& cells, bool utf8) {
+    int rows = pc::TextRows;
+    while (rows > 0 && BlankRow(cells, rows - 1)) --rows;
+    for (int row = 0; row < rows; ++row) {
+        AppendRow(out, cells, row, utf8);
+        out += "\x1b[0m\r\n";
+    }
 }
 
 void AppendCursorTo(std::string& out, int row, int column) {

@@ -30,11 +30,16 @@ CellArea FitPicture(const TerminalSize& size, int rowsFree);
 // and 8 background colours as the terminal's ANSI colours ("34;41").
 std::string AnsiColors(uint8_t attribute);
 
-// Appends the first rows of the text screen, each line positioned, with
-// the colours set where they change; utf8: characters outside ASCII as
-// UTF-8 (code page 437), else as "?".
-void AppendTextScreen(std::string& out, const uint8_t (&cells)[pc::TextRows][pc::TextColumns][2], int rows,
-                      bool utf8);
+using TextCells = uint8_t[pc::TextRows][pc::TextColumns][2];
+
+// Appends the first rows of the text screen, each line put in its place,
+// with the colours set where they change; utf8: characters outside ASCII
+// as UTF-8 (code page 437), else as "?".
+void AppendTextScreen(std::string& out, const TextCells& cells, int rows, bool utf8);
+
+// Appends the text screen as lines of text ending in CR LF, down to the
+// last row that shows anything: what stays in the terminal after the end.
+void AppendTextLines(std::string& out, const TextCells& cells, bool utf8);
 
 // Appends the move of the cursor to a cell (from 0).
 void AppendCursorTo(std::string& out, int row, int column);

@@ -22,7 +22,7 @@ inline constexpr Real ThreeHalfPi = 3 * Pi / 2;
 inline float StoreFloat(Real x) { return static_cast<float>(x); }
 
 // Conversion to an integer: nearest, halves to even (the FPU's default mode).
-// A value outside the 64-bit range (or not a number) has no integer; it gives
+// A value beyond 2^62 (or not a number) has no integer here; it gives
 // the FPU's "integer indefinite", the lowest 64-bit value, instead of reaching
 // an undefined C++ conversion.
 inline int64_t RoundToInt64(Real x) {

@@ -98,8 +98,34 @@ void TraceEdge(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         RecordRun(y, least, greatest);
         return;
     }
-    // A steep edge steps along y, changing row at every step: each point is
-    // a run of its own.
+    if (steep && exact && int32_t{y2} - y1 == dy) {
+        // A steep edge that walks exactly: point i lies on row y1 + i*sy and
+        // has taken floor(i*minor/major) diagonal steps, so the walk can
+        // start at the first point on the screen and stop at the last.
+        const int32_t toTop = sy > 0 ? -int32_t{y1} : int32_t{y1};
+        const int32_t toBottom = sy > 0 ? LastRow - int32_t{y1} : int32_t{y1} - LastRow;
+        const int32_t first = std::max(int32_t{0}, std::min(toTop, toBottom));
+        const int32_t last = std::min(int32_t{major}, std::max(toTop, toBottom));
+        if (first > last) return;
+        const int32_t covered = first * int32_t{minor};
+        int32_t e = covered % major;
+        int16_t px = Low16(x1 + sx * (covered / major));
+        int32_t py = y1 + sy * first;
+        for (int32_t i = first; i <= last; ++i) {
+            EdgeRow& row = EdgeTable[py];
+            row.XMin = std::min(row.XMin, px);
+            row.XMax = std::max(row.XMax, px);
+            e += minor;
+            if (e >= major) {
+                e -= major;
+                px = Low16(px + sx);
+            }
+            py += sy;
+        }
+        return;
+    }
+    // Any other edge, walked step by step: a steep edge changes row at
+    // every step, so each point is a run of its own.
     for (uint32_t points = count; points > 0; --points) {
         RecordRun(y, x, x);
         err = Add16(err, minor);
@@ -127,14 +153,33 @@ void FillPolygon(uint16_t n, const Point* points, uint8_t color) {
     for (uint16_t i = 0; i + 1 < n; ++i) TraceEdge(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
     TraceEdge(points[n - 1].x, points[n - 1].y, points[0].x, points[0].y);
 
+    // Spans that meet end to start (one to column 319, the next row's from
+    // column 0) are one stretch of the window: they go out as one block
+    // fill, which runs on into the next row just as the separate ones would.
+    int16_t runX = 0;
+    int16_t runY = 0;
+    int32_t runLength = 0;
+    int32_t runEnd = -1;  // window offset just past the pending stretch
     for (int16_t y = ymin; y <= ymax; ++y) {
-        EdgeRow& row = EdgeTable[y];
+        int16_t least = EdgeTable[y].XMin;
+        int16_t greatest = EdgeTable[y].XMax;
         // Only an edge too long for the walk's 16-bit error can miss a row;
         // filling its marker would give a span of 65,216 bytes.
-        if (row.XMin == NoXMin && row.XMax == NoXMax) continue;
-        if (row.XMin < 0) row.XMin = 0;
-        if (row.XMax > LastColumn) row.XMax = LastColumn;
+        if (least == NoXMin && greatest == NoXMax) continue;
+        if (least < 0) least = 0;
+        if (greatest > LastColumn) greatest = LastColumn;
         // Never negative here: a row left or right of the screen comes out at length 0.
-        FillSpan(row.XMin, y, LowU16(row.XMax - row.XMin + 1), color);
+        const int32_t length = greatest - least + 1;
+        if (length == 0) continue;
+        const int32_t start = 320 * int32_t{y} + least;
+        if (start != runEnd) {
+            if (runLength > 0) FillSpan(runX, runY, LowU16(runLength), color);
+            runX = least;
+            runY = y;
+            runLength = 0;
+        }
+        runLength += length;
+        runEnd = start + length;
     }
+    if (runLength > 0) FillSpan(runX, runY, LowU16(runLength), color);
 }

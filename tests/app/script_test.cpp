@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "app/scenes.h"
 #include "app/script.h"
@@ -173,10 +174,12 @@ TEST_F(DemoTest, SurfaceKeysSteerTheSpins) {
     for (const Case& c : cases) {
         std::vector<pc::ScriptedKey> keys;
         for (const char* k = c.keys; *k != '\0'; ++k) keys.push_back(CharAt(0, static_cast<uint8_t>(*k)));
+        // Escape behind the keys keeps the run short and changes no speed.
+        keys.push_back(EscapeAt(0));
         ASSERT_EQ(Play(apptest::SurfaceProgram, keys), 0) << c.keys;
         EXPECT_EQ(SpinX, c.spinX) << c.keys;
         EXPECT_EQ(SpinY, c.spinY) << c.keys;
-        EXPECT_EQ(pc::Stats.Renders, 599u) << c.keys;
+        EXPECT_EQ(pc::Stats.Renders, std::strlen(c.keys) + 5) << c.keys;
     }
     EXPECT_LT(StoreFloat(StoreFloat(step - 0.1L) - 0.1L), 0.0f);
 }

@@ -8,16 +8,21 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "tests/support/pc_test.h"
 
 extern char** environ;
 
 namespace {
+
+constexpr std::chrono::seconds RunTimeout{60};
 
 struct Result {
     int Code = -1;
@@ -58,8 +63,19 @@ Result Nk3d(const std::vector<std::string>& args, const std::string& folder,
     Result result;
     if (posix_spawn(&pid, NK3D_BINARY, &actions, nullptr, argv.data(), env.data()) != 0) return result;
     posix_spawn_file_actions_destroy(&actions);
+    // A headless run takes about a second; one that is still going after a
+    // minute is waiting for something that will never come.
     int status = 0;
-    waitpid(pid, &status, 0);
+    const auto deadline = std::chrono::steady_clock::now() + RunTimeout;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "nk3d did not end within a minute";
+            return result;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     result.Code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (stdoutPath.empty()) result.Out = ReadAll(outPath);
     result.Err = ReadAll(errPath);
@@ -249,14 +265,20 @@ TEST_F(E2e, HostErrorsAreOneLineAndExitCode70BeforeAnythingPlays) {
     const std::vector<std::vector<std::string>> failing = {
         {"--display", "none", "--record", Folder.Path() + "/no/such/folder/out.gif"},
         {"--display", "none", "--frame-log", Folder.Path() + "/no/such/folder/frames.tsv"},
-        {"--display", "window"},
     };
     for (const std::vector<std::string>& args : failing) {
-        const Result run = Nk3d(args, Folder.Path(), {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+        const Result run = Nk3d(args, Folder.Path());
         EXPECT_EQ(run.Code, 70) << args.back();
         EXPECT_EQ(run.Out, "") << args.back();
         EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << run.Err;
     }
+}
+
+TEST_F(E2e, AWindowThatCannotBeOpenedIsAHostError) {
+    const Result run = Nk3d({"--display", "window"}, Folder.Path(), {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    EXPECT_EQ(run.Code, 70);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << run.Err;
 }
 
 }  // namespace

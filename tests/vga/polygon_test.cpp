@@ -193,7 +193,7 @@ TEST_F(Polygon, RowsOutsideTheRangeKeepStaleValues) {
     FillPolygon(3, points, 9);
     EXPECT_EQ(EdgeTable[19].XMin, 1234);
     EXPECT_EQ(EdgeTable[23].XMax, -1234);
-    // The table's rows are clipped in place; spans are columns 10-30, 10-20, 10.
+    // Spans are columns 10-30, 10-20 and 10.
     EXPECT_EQ(EdgeTable[20].XMin, 10);
     EXPECT_EQ(EdgeTable[20].XMax, 30);
     EXPECT_EQ(EdgeTable[22].XMax, 10);
