@@ -1,5 +1,9 @@
 // The window display: the PC's screen in an SDL window, mode 13h stretched
 // to 4:3 with sharp, even pixels; the PC's keyboard from the window's keys.
+// The picture is scaled on the CPU into the window's own pixels (SDL's window
+// surface, shared memory on X11): a few hundred microseconds a frame, and no
+// GPU driver to start, which costs more than the whole picture where the GPU
+// is emulated in software.
 #include <SDL.h>
 
 #include <algorithm>
@@ -14,6 +18,7 @@
 #include "host/picture.h"
 #include "host/window_keys.h"
 #include "host/window_layout.h"
+#include "host/window_scaler.h"
 #include "host/window_screenshot.h"
 #include "platform/pc.h"
 
@@ -21,7 +26,6 @@ namespace {
 
 constexpr const char* Title = "NK3D0720aD - Norvik3D vers 0.720alfa DEMO1";
 
-constexpr int GraphicsWidth = 320, GraphicsHeight = 200;
 constexpr int TextWidth = pc::TextColumns * GlyphWidth, TextHeight = pc::TextRows * GlyphHeight;
 
 // The PC's text cursor: an underline on the cell's last rows but one, as the
@@ -33,17 +37,12 @@ constexpr uint64_t CursorHalfPeriodMs = 250;
 // often than anyone types.
 constexpr uint64_t PollIntervalMs = 1;
 
-// Larger intermediate pictures only cost time: a 4K screen is covered.
-constexpr int MaxUpscaledSide = 4096;
-
 struct SdlDeleter {
     void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
-    void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
-    void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 };
 using WindowHandle = std::unique_ptr<SDL_Window, SdlDeleter>;
-using RendererHandle = std::unique_ptr<SDL_Renderer, SdlDeleter>;
-using TextureHandle = std::unique_ptr<SDL_Texture, SdlDeleter>;
+using SurfaceHandle = std::unique_ptr<SDL_Surface, SdlDeleter>;
 
 // One line, whatever SDL's message holds.
 std::string OneLine(std::string message) {
@@ -97,8 +96,7 @@ public:
 private:
     bool ScreenChanged();
     void Draw(bool cursorOn);
-    void Upload(SDL_Texture* texture, bool cursorOn);
-    void Render(SDL_Texture* source, Extent sourceExtent);
+    void OverlayCursor();
     void Handle(const SDL_Event& event);
     void TakeScreenshot();
     void ToggleFullscreen();
@@ -107,21 +105,18 @@ private:
     VideoSubsystem Video_;
     bool NoAspect_;
     WindowHandle Window_;
-    RendererHandle Renderer_;
-    TextureHandle Graphics_;   // 320 x 200, streaming
-    TextureHandle Text_;       // 640 x 400, streaming
-    TextureHandle Upscaled_;   // the whole-number upscale, a render target
-    Extent UpscaledExtent_{};  // of Upscaled_
-    bool Targets_ = false;     // the renderer can draw into textures
-    int MaxFactor_ = 1;        // of the whole-number upscale, for the renderer's texture limit
-    Picture Picture_;          // what the screen shows, captured at the last change
-    Picture Screenshot_;       // captured at the moment F12 comes
+    SDL_Surface* Surface_ = nullptr;  // the window's pixels, owned by SDL, replaced on a resize
+    SurfaceHandle Staging_;           // 32-bit pixels when the window's are not
+    SharpScaler Scaler_;
+    Placement Place_{};               // the picture inside the window
+    Picture Picture_;                 // what the screen shows, captured at the last change
+    Picture Screenshot_;              // captured at the moment F12 comes
     std::unique_ptr<ShownScreen> Shown_ = std::make_unique<ShownScreen>();
-    uint32_t Argb_[256]{};     // the picture's palette as texture pixels
-    bool Dirty_ = true;        // the window must be drawn again (resized, exposed)
-    bool ShownCursor_ = false; // the cursor's blink phase last drawn
-    bool Closed_ = false;      // the window was closed: the program has been ended
-    uint64_t LastPoll_ = 0;    // SDL ticks of the last event pass
+    uint32_t Pixels_[256]{};          // the picture's palette as the window's pixel values
+    bool Dirty_ = true;               // the whole window must be drawn again (resized, exposed)
+    bool ShownCursor_ = false;        // the cursor's blink phase last drawn
+    bool Closed_ = false;             // the window was closed: the program has been ended
+    uint64_t LastPoll_ = 0;           // SDL ticks of the last event pass
 };
 
 WindowDisplay::WindowDisplay(const Options& options) : NoAspect_(options.NoAspect) {
@@ -129,35 +124,16 @@ WindowDisplay::WindowDisplay(const Options& options) : NoAspect_(options.NoAspec
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 640, 480};
     const int scale = ChooseScale(options.Scale, {usable.w, usable.h}, NoAspect_);
     const Extent size = WindowExtent(scale, NoAspect_);
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (options.Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // The window's own pixels, never a GPU texture behind them: starting a
+    // driver takes longer than drawing, and a software GPU costs far more.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Window_.reset(SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.W, size.H, flags));
     if (!Window_) Fail("SDL_CreateWindow");
     const Extent smallest = LogicalExtent(NoAspect_);
     SDL_SetWindowMinimumSize(Window_.get(), smallest.W, smallest.H);
-
-    // No vertical sync: a present never holds the demo back by a frame; the
-    // session keeps the rate at about 70 a second.
-    Renderer_.reset(SDL_CreateRenderer(Window_.get(), -1, SDL_RENDERER_TARGETTEXTURE));
-    if (!Renderer_) Renderer_.reset(SDL_CreateRenderer(Window_.get(), -1, 0));
-    if (!Renderer_) Fail("SDL_CreateRenderer");
-    Targets_ = SDL_RenderTargetSupported(Renderer_.get()) == SDL_TRUE;
-    SDL_RendererInfo info;
-    int maxSide = MaxUpscaledSide;
-    if (SDL_GetRendererInfo(Renderer_.get(), &info) == 0) {
-        if (info.max_texture_width > 0) maxSide = std::min(maxSide, info.max_texture_width);
-        if (info.max_texture_height > 0) maxSide = std::min(maxSide, info.max_texture_height);
-    }
-    MaxFactor_ = std::max(1, maxSide / TextWidth);  // the larger source bounds both
-
-    Graphics_.reset(SDL_CreateTexture(Renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                      GraphicsWidth, GraphicsHeight));
-    Text_.reset(SDL_CreateTexture(Renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  TextWidth, TextHeight));
-    if (!Graphics_ || !Text_) Fail("SDL_CreateTexture");
-    // The PC's pixels are never smoothed on their way to the whole-number upscale.
-    SDL_SetTextureScaleMode(Graphics_.get(), SDL_ScaleModeNearest);
-    SDL_SetTextureScaleMode(Text_.get(), SDL_ScaleModeNearest);
+    if (!SDL_GetWindowSurface(Window_.get())) Fail("SDL_GetWindowSurface");
 
     SDL_StartTextInput();
     Picture_.Pixels.reserve(size_t(TextWidth) * TextHeight);
@@ -195,78 +171,56 @@ void WindowDisplay::Present() {
     const bool changed = ScreenChanged();
     const bool cursorOn = pc::Vga.Mode != pc::Mode13h && CursorOn(SDL_GetTicks64());
     if (!changed && !Dirty_ && cursorOn == ShownCursor_) return;
-    if (changed) CapturePicture(Picture_);
+    // The text picture is taken afresh for each blink: the cursor is drawn into it.
+    if (changed || pc::Vga.Mode != pc::Mode13h) CapturePicture(Picture_);
+    if (cursorOn) OverlayCursor();
     Draw(cursorOn);
 }
 
-void WindowDisplay::Draw(bool cursorOn) {
-    SDL_Texture* source = Picture_.Text ? Text_.get() : Graphics_.get();
-    Upload(source, cursorOn);
-    Render(source, {Picture_.Width, Picture_.Height});
-    ShownCursor_ = cursorOn;
-    Dirty_ = false;
+// The blinking cursor is the window's, never part of the PC's picture.
+void WindowDisplay::OverlayCursor() {
+    const int row = pc::Console.CursorRow, column = pc::Console.CursorColumn;
+    if (!Picture_.Text || row < 0 || row >= pc::TextRows || column < 0 || column >= pc::TextColumns) return;
+    const uint8_t colour = pc::Console.Cells[row][column][1] & 0x0F;
+    for (int y = CursorFirstRow; y <= CursorLastRow; ++y) {
+        uint8_t* out = Picture_.Pixels.data() + size_t(row * GlyphHeight + y) * TextWidth + size_t(column) * GlyphWidth;
+        std::memset(out, colour, GlyphWidth);
+    }
 }
 
-void WindowDisplay::Upload(SDL_Texture* texture, bool cursorOn) {
+void WindowDisplay::Draw(bool cursorOn) {
+    SDL_Window* window = Window_.get();
+    SDL_Surface* surface = SDL_GetWindowSurface(window);  // a new one after a resize
+    if (!surface || surface->w <= 0 || surface->h <= 0) return;
+    const Extent source{Picture_.Width, Picture_.Height};
+    bool whole = Dirty_;
+    if (surface != Surface_ || !(Scaler_.Source() == source) || Scaler_.Target().W == 0) {
+        Surface_ = surface;
+        Place_ = PicturePlacement({surface->w, surface->h}, NoAspect_);
+        Scaler_.Plan(source, {Place_.W, Place_.H});
+        // Pixels the scaler can write at once; other formats go through a copy.
+        if (surface->format->BytesPerPixel == 4) Staging_.reset();
+        else Staging_.reset(SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888));
+        whole = true;
+    }
+    SDL_Surface* target = Staging_ ? Staging_.get() : surface;
+    if (target->format->BytesPerPixel != 4) return;  // no copy could be made
     for (int i = 0; i < 256; ++i) {
         const Rgb& c = Picture_.Palette[size_t(i)];
-        Argb_[i] = 0xFF000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+        Pixels_[i] = SDL_MapRGB(target->format, c.r, c.g, c.b);
     }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
-    const uint8_t* in = Picture_.Pixels.data();
-    for (int y = 0; y < Picture_.Height; ++y) {
-        uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + size_t(y) * size_t(pitch));
-        for (int x = 0; x < Picture_.Width; ++x) out[x] = Argb_[*in++];
-    }
-    // The blinking cursor is the window's, not part of the PC's picture.
-    const int row = pc::Console.CursorRow, column = pc::Console.CursorColumn;
-    if (Picture_.Text && cursorOn && row >= 0 && row < pc::TextRows && column >= 0 && column < pc::TextColumns) {
-        const uint32_t colour = Argb_[pc::Console.Cells[row][column][1] & 0x0F];
-        for (int y = CursorFirstRow; y <= CursorLastRow; ++y) {
-            uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
-                                                        size_t(row * GlyphHeight + y) * size_t(pitch)) +
-                            column * GlyphWidth;
-            for (int x = 0; x < GlyphWidth; ++x) out[x] = colour;
-        }
-    }
-    SDL_UnlockTexture(texture);
-}
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+    if (whole) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));  // the bars
+    uint8_t* topLeft = static_cast<uint8_t*>(target->pixels) + size_t(Place_.Y) * size_t(target->pitch) + size_t(Place_.X) * 4;
+    Scaler_.Draw(Picture_.Pixels.data(), Pixels_, topLeft, size_t(target->pitch));
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    if (Staging_) SDL_BlitSurface(Staging_.get(), nullptr, surface, nullptr);
 
-void WindowDisplay::Render(SDL_Texture* source, Extent sourceExtent) {
-    SDL_Renderer* renderer = Renderer_.get();
-    int outputW = 0, outputH = 0;
-    if (SDL_GetRendererOutputSize(renderer, &outputW, &outputH) != 0) return;
-    const Placement place = PicturePlacement({outputW, outputH}, NoAspect_);
-    const SDL_Rect target{place.X, place.Y, place.W, place.H};
-    const Extent upscaled = UpscaledExtent(sourceExtent, {place.W, place.H}, MaxFactor_);
-
-    SDL_Texture* last = source;  // what is stretched onto the window
-    bool smooth = true;
-    if (upscaled == Extent{place.W, place.H}) {
-        smooth = false;  // a whole multiple: the nearest-pixel copy is already exact
-    } else if (Targets_ && !(upscaled == sourceExtent)) {
-        if (!Upscaled_ || !(UpscaledExtent_ == upscaled)) {
-            Upscaled_.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                              upscaled.W, upscaled.H));
-            UpscaledExtent_ = upscaled;
-            if (Upscaled_) SDL_SetTextureScaleMode(Upscaled_.get(), SDL_ScaleModeLinear);
-        }
-        if (Upscaled_ && SDL_SetRenderTarget(renderer, Upscaled_.get()) == 0) {
-            SDL_RenderCopy(renderer, source, nullptr, nullptr);
-            SDL_SetRenderTarget(renderer, nullptr);
-            last = Upscaled_.get();
-        }
-    }
-    // Smoothing only on the last, fractional step; the source itself keeps
-    // its nearest-pixel mode for the upscale.
-    if (last == source) SDL_SetTextureScaleMode(source, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, last, nullptr, &target);
-    SDL_RenderPresent(renderer);
-    if (last == source) SDL_SetTextureScaleMode(source, SDL_ScaleModeNearest);
+    const SDL_Rect picture{Place_.X, Place_.Y, Place_.W, Place_.H};
+    if (whole) SDL_UpdateWindowSurface(window);
+    else SDL_UpdateWindowSurfaceRects(window, &picture, 1);
+    ShownCursor_ = cursorOn;
+    Dirty_ = false;
 }
 
 void WindowDisplay::Poll() {
@@ -315,12 +269,6 @@ void WindowDisplay::Handle(const SDL_Event& event) {
             pc::Halt(0);
         }
         Dirty_ = true;  // resized, exposed, shown: draw again
-        break;
-    case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET:
-        Upscaled_.reset();
-        Shown_->Valid = false;
-        Dirty_ = true;
         break;
     case SDL_KEYDOWN: {
         const WindowKey key = KeyForKeyDown(event.key.keysym.scancode, event.key.keysym.mod);

@@ -28,6 +28,91 @@ void RecordRun(int16_t y, int16_t least, int16_t greatest) {
     if (greatest > row.XMax) row.XMax = greatest;
 }
 
+// The walk exactly as the line drawer steps, one point at a time, with the
+// 16-bit signed error and coordinates that wrap. Only edges beyond what the
+// error can follow come here; the others take the shortcuts below, which
+// visit the same points.
+void WalkStepByStep(int16_t x, int16_t y, int16_t sx, int16_t sy, int16_t major, int16_t minor, bool steep) {
+    const int16_t axialX = steep ? int16_t{0} : sx;
+    const int16_t axialY = steep ? sy : int16_t{0};
+    int16_t err = 0;
+    for (uint32_t count = LowU16(Add16(major, 1)); count > 0; --count) {
+        RecordRun(y, x, x);
+        err = Add16(err, minor);
+        if (err >= major) {
+            err = Sub16(err, major);
+            x = Add16(x, sx);
+            y = Add16(y, sy);
+        } else {
+            x = Add16(x, axialX);
+            y = Add16(y, axialY);
+        }
+    }
+}
+
+// A flat edge that walks exactly: x runs straight from x1 to x2 and only a
+// diagonal step leaves a row, so each row holds one run of points whose ends
+// are its extremes. A horizontal edge is a single run.
+void WalkFlat(int16_t x1, int16_t y, int16_t sx, int16_t sy, int32_t major, int32_t minor) {
+    int32_t left = major + 1;  // points still to visit
+    int32_t runStart = x1;
+    int32_t err = 0;
+    while (left > 0) {
+        int32_t run = left;
+        if (minor > 0) {
+            run = 0;
+            do {
+                ++run;
+                err += minor;
+            } while (err < major && run < left);
+        }
+        const int32_t runEnd = runStart + sx * (run - 1);
+        RecordRun(y, Low16(std::min(runStart, runEnd)), Low16(std::max(runStart, runEnd)));
+        left -= run;
+        runStart = runEnd + sx;
+        if (err >= major) {
+            err -= major;
+            y = Add16(y, sy);
+        }
+    }
+}
+
+// A steep edge that walks exactly: point i lies on row y1 + i*sy, one row
+// each, and has taken floor(i*minor/major) diagonal steps, so the walk can
+// start at the first point on the screen and stop at the last.
+void WalkSteep(int16_t x1, int16_t y1, int16_t sx, int16_t sy, int32_t major, int32_t minor) {
+    const int32_t toTop = sy > 0 ? -int32_t{y1} : int32_t{y1};
+    const int32_t toBottom = sy > 0 ? LastRow - int32_t{y1} : int32_t{y1} - LastRow;
+    const int32_t first = std::max(int32_t{0}, std::min(toTop, toBottom));
+    const int32_t last = std::min(major, std::max(toTop, toBottom));
+    if (first > last) return;
+    if (minor == 0) {
+        // A vertical edge: one column over a block of rows, taken in any order.
+        const int32_t top = std::min(y1 + sy * first, y1 + sy * last);
+        const int32_t bottom = std::max(y1 + sy * first, y1 + sy * last);
+        for (int32_t y = top; y <= bottom; ++y) {
+            EdgeTable[y].XMin = std::min(EdgeTable[y].XMin, x1);
+            EdgeTable[y].XMax = std::max(EdgeTable[y].XMax, x1);
+        }
+        return;
+    }
+    const int32_t covered = first * minor;
+    int32_t err = covered % major;
+    int16_t x = Low16(x1 + sx * (covered / major));
+    int32_t y = y1 + sy * first;
+    for (int32_t i = first; i <= last; ++i) {
+        EdgeRow& row = EdgeTable[y];
+        row.XMin = std::min(row.XMin, x);
+        row.XMax = std::max(row.XMax, x);
+        err += minor;
+        if (err >= major) {
+            err -= major;
+            x = Low16(x + sx);
+        }
+        y += sy;
+    }
+}
+
 }  // namespace
 
 void TraceEdge(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
@@ -39,101 +124,17 @@ void TraceEdge(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     const bool steep = Abs16(dx) < Abs16(dy);
     const int16_t major = steep ? Abs16(dy) : Abs16(dx);
     const int16_t minor = steep ? Abs16(dx) : Abs16(dy);
-
-    int16_t x = x1;
-    int16_t y = y1;
-    // Signed 16-bit, unlike the line drawer's unsigned one: the same points
-    // for every edge of up to 16,384 pixels along each axis.
-    int16_t err = 0;
-    const uint32_t count = LowU16(Add16(major, 1));
-    const bool exact = major >= 0 && minor >= 0 && int32_t{major} + minor <= 32768 && int32_t{x2} - x1 == dx;
-    if (!steep && exact) {
-        // A flat edge whose error cannot overflow and whose x does not wrap:
-        // x runs straight from x1 to x2, so a row's points are one run whose
-        // ends are its extremes. Counted a run at a time; a horizontal edge
-        // is a single run.
-        int32_t left = count;
-        int32_t runStart = x1;
-        int32_t e = 0;
-        while (left > 0) {
-            int32_t run = left;
-            if (minor > 0) {
-                run = 0;
-                do {
-                    ++run;
-                    e += minor;
-                } while (e < major && run < left);
-            }
-            const int32_t runEnd = runStart + sx * (run - 1);
-            RecordRun(y, Low16(std::min(runStart, runEnd)), Low16(std::max(runStart, runEnd)));
-            left -= run;
-            runStart = runEnd + sx;
-            if (e >= major) {
-                e -= major;
-                y = Add16(y, sy);
-            }
-        }
-        return;
-    }
-    if (!steep) {
-        // A flat edge steps along x: only a diagonal step leaves the row, so
-        // each row's run of points is gathered here and merged into the table
-        // once. The step after the last point leads nowhere and is not taken.
-        int16_t least = x;
-        int16_t greatest = x;
-        for (uint32_t steps = count - 1; steps > 0; --steps) {
-            err = Add16(err, minor);
-            x = Add16(x, sx);
-            if (err >= major) {
-                err = Sub16(err, major);
-                RecordRun(y, least, greatest);
-                y = Add16(y, sy);
-                least = x;
-                greatest = x;
-            } else {
-                if (x < least) least = x;
-                if (x > greatest) greatest = x;
-            }
-        }
-        RecordRun(y, least, greatest);
-        return;
-    }
-    if (steep && exact && int32_t{y2} - y1 == dy) {
-        // A steep edge that walks exactly: point i lies on row y1 + i*sy and
-        // has taken floor(i*minor/major) diagonal steps, so the walk can
-        // start at the first point on the screen and stop at the last.
-        const int32_t toTop = sy > 0 ? -int32_t{y1} : int32_t{y1};
-        const int32_t toBottom = sy > 0 ? LastRow - int32_t{y1} : int32_t{y1} - LastRow;
-        const int32_t first = std::max(int32_t{0}, std::min(toTop, toBottom));
-        const int32_t last = std::min(int32_t{major}, std::max(toTop, toBottom));
-        if (first > last) return;
-        const int32_t covered = first * int32_t{minor};
-        int32_t e = covered % major;
-        int16_t px = Low16(x1 + sx * (covered / major));
-        int32_t py = y1 + sy * first;
-        for (int32_t i = first; i <= last; ++i) {
-            EdgeRow& row = EdgeTable[py];
-            row.XMin = std::min(row.XMin, px);
-            row.XMax = std::max(row.XMax, px);
-            e += minor;
-            if (e >= major) {
-                e -= major;
-                px = Low16(px + sx);
-            }
-            py += sy;
-        }
-        return;
-    }
-    // Any other edge, walked step by step: a steep edge changes row at
-    // every step, so each point is a run of its own.
-    for (uint32_t points = count; points > 0; --points) {
-        RecordRun(y, x, x);
-        err = Add16(err, minor);
-        if (err >= major) {
-            err = Sub16(err, major);
-            x = Add16(x, sx);
-        }
-        y = Add16(y, sy);
+    // The walk is exact when its signed 16-bit error cannot overflow (it
+    // stays below major, so major + minor must fit) and neither difference
+    // wrapped: it then ends on (x2, y2) with coordinates that never wrap.
+    const bool exact = major >= 0 && minor >= 0 && int32_t{major} + minor <= 32768 &&
+                       int32_t{x2} - x1 == dx && int32_t{y2} - y1 == dy;
+    if (!exact) {
+        WalkStepByStep(x1, y1, sx, sy, major, minor, steep);
+    } else if (steep) {
+        WalkSteep(x1, y1, sx, sy, major, minor);
+    } else {
+        WalkFlat(x1, y1, sx, sy, major, minor);
     }
 }
 
