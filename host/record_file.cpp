@@ -83,7 +83,8 @@ PendingFolder::PendingFolder(const std::string& targetFolder, const std::string&
     Path_ = name.data();
 }
 
-PendingFolder::~PendingFolder() {
+void PendingFolder::Remove() {
+    if (Path_.empty()) return;
     if (DIR* folder = opendir(Path_.c_str())) {
         while (const dirent* entry = readdir(folder)) {
             const std::string name = entry->d_name;
@@ -92,4 +93,5 @@ PendingFolder::~PendingFolder() {
         closedir(folder);
     }
     rmdir(Path_.c_str());
+    Path_.clear();
 }

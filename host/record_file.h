@@ -33,9 +33,12 @@ class PendingFolder {
 public:
     // Throws HostError, naming target (the recording) in the message.
     PendingFolder(const std::string& targetFolder, const std::string& target);
-    ~PendingFolder();  // removes the folder and whatever is left in it
+    ~PendingFolder() { Remove(); }
     PendingFolder(const PendingFolder&) = delete;
     PendingFolder& operator=(const PendingFolder&) = delete;
+
+    // Removes the folder and whatever is left in it.
+    void Remove();
 
     const std::string& Path() const { return Path_; }
 

@@ -93,6 +93,7 @@ void PngRecorder::Complete(uint64_t) {
             throw HostError(RecordingError(target));
         }
     }
+    Pending_.Remove();
 }
 
 }  // namespace

@@ -52,6 +52,10 @@ std::string OneLine(std::string message) {
     return message;
 }
 
+// The probe's start of SDL's video is kept for the window that follows it:
+// starting it twice costs the program tens of milliseconds before its first picture.
+bool ProbeHoldsVideo = false;
+
 bool DisplayNamed() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -106,6 +110,7 @@ private:
     bool NoAspect_;
     WindowHandle Window_;
     SDL_Surface* Surface_ = nullptr;  // the window's pixels, owned by SDL, replaced on a resize
+    Extent SurfaceExtent_{};          // its size when the scaler was planned for it
     SurfaceHandle Staging_;           // 32-bit pixels when the window's are not
     SharpScaler Scaler_;
     Placement Place_{};               // the picture inside the window
@@ -190,12 +195,18 @@ void WindowDisplay::OverlayCursor() {
 
 void WindowDisplay::Draw(bool cursorOn) {
     SDL_Window* window = Window_.get();
+    if (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) {
+        Dirty_ = true;  // nothing to see; drawn whole when shown again
+        return;
+    }
     SDL_Surface* surface = SDL_GetWindowSurface(window);  // a new one after a resize
     if (!surface || surface->w <= 0 || surface->h <= 0) return;
     const Extent source{Picture_.Width, Picture_.Height};
+    const Extent surfaceExtent{surface->w, surface->h};
     bool whole = Dirty_;
-    if (surface != Surface_ || !(Scaler_.Source() == source) || Scaler_.Target().W == 0) {
+    if (surface != Surface_ || !(surfaceExtent == SurfaceExtent_) || !(Scaler_.Source() == source)) {
         Surface_ = surface;
+        SurfaceExtent_ = surfaceExtent;
         Place_ = PicturePlacement({surface->w, surface->h}, NoAspect_);
         Scaler_.Plan(source, {Place_.W, Place_.H});
         // Pixels the scaler can write at once; other formats go through a copy.
@@ -314,12 +325,22 @@ void WindowDisplay::ToggleFullscreen() {
 }  // namespace
 
 bool GraphicalDisplayReachable() {
+    if (ProbeHoldsVideo) return true;
     if (!DisplayNamed()) return false;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ProbeHoldsVideo = true;
     return true;
 }
 
 std::unique_ptr<Display> OpenWindowDisplay(const Options& options) {
+    // The window holds SDL's video on its own; the probe's hold ends here,
+    // whether the window opens or not.
+    struct ProbeRelease {
+        ~ProbeRelease() {
+            if (!ProbeHoldsVideo) return;
+            ProbeHoldsVideo = false;
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+    } release;
     return std::make_unique<WindowDisplay>(options);
 }

@@ -1,12 +1,15 @@
 // The raster's block fills side by side: ClearScreen against a plain memset
-// of the picture, and a screen-filling polygon against ClearScreen. The
-// ratios are printed at the end of the run.
+// of the picture, and a screen-filling polygon against ClearScreen, with a
+// typical quad and a wire frame for scale. The ratios of the fastest
+// repetitions are printed at the end of the run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/pc.h"
 #include "vga/framebuffer.h"
@@ -15,8 +18,13 @@
 
 namespace {
 
-// Nanoseconds per iteration of each benchmark, for the ratios printed at the end.
+// The fastest of each benchmark's repetitions in nanoseconds per iteration,
+// for the ratios printed at the end: the least disturbed by a busy machine.
 std::map<std::string, double> Timings;
+
+constexpr int Repetitions = 5;
+
+double Fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
 
 // A fresh PC in mode 13h; every benchmark draws into its window.
 void PowerOnInMode13() {
@@ -31,8 +39,8 @@ public:
     bool ReportContext(const Context& context) override { return Shown->ReportContext(context); }
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                Timings[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
+                Timings[run.run_name.function_name] = run.GetAdjustedRealTime();
         }
         Shown->ReportRuns(runs);
     }
@@ -42,6 +50,10 @@ private:
     benchmark::BenchmarkReporter* Shown;
 };
 
+void Repeated(benchmark::internal::Benchmark* b) {
+    b->Repetitions(Repetitions)->ReportAggregatesOnly(true)->ComputeStatistics("min", Fastest);
+}
+
 void BM_Memset64000(benchmark::State& state) {
     static uint8_t buffer[pc::WindowSize];
     uint8_t color = 0;
@@ -50,9 +62,8 @@ void BM_Memset64000(benchmark::State& state) {
         benchmark::DoNotOptimize(buffer);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * pc::VisibleBytes);
 }
-BENCHMARK(BM_Memset64000);
+BENCHMARK(BM_Memset64000)->Apply(Repeated);
 
 void BM_ClearScreen(benchmark::State& state) {
     PowerOnInMode13();
@@ -61,9 +72,8 @@ void BM_ClearScreen(benchmark::State& state) {
         ClearScreen(++color);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * pc::VisibleBytes);
 }
-BENCHMARK(BM_ClearScreen);
+BENCHMARK(BM_ClearScreen)->Apply(Repeated);
 
 void BM_FillPolygonFullScreen(benchmark::State& state) {
     PowerOnInMode13();
@@ -73,9 +83,8 @@ void BM_FillPolygonFullScreen(benchmark::State& state) {
         FillPolygon(4, quad, ++color);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * pc::VisibleBytes);
 }
-BENCHMARK(BM_FillPolygonFullScreen);
+BENCHMARK(BM_FillPolygonFullScreen)->Apply(Repeated);
 
 // A typical renderer quad: a 60 x 40 tilted shape in the middle of the screen.
 void BM_FillPolygonSmallQuad(benchmark::State& state) {
@@ -87,7 +96,7 @@ void BM_FillPolygonSmallQuad(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_FillPolygonSmallQuad);
+BENCHMARK(BM_FillPolygonSmallQuad)->Apply(Repeated);
 
 // Four edges of a screen-sized quad, as the wire-frame renderer draws them.
 void BM_DrawLineScreenEdges(benchmark::State& state) {
@@ -102,7 +111,7 @@ void BM_DrawLineScreenEdges(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_DrawLineScreenEdges);
+BENCHMARK(BM_DrawLineScreenEdges)->Apply(Repeated);
 
 void PrintRatio(const char* what, const char* numerator, const char* denominator, const char* goal) {
     const auto f = Timings.find(numerator), s = Timings.find(denominator);

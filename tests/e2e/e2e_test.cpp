@@ -22,7 +22,7 @@ extern char** environ;
 
 namespace {
 
-constexpr std::chrono::seconds RunTimeout{60};
+constexpr std::chrono::seconds RunTimeout{60};  // a headless run takes about a second
 
 struct Result {
     int Code = -1;
@@ -39,7 +39,8 @@ std::string ReadAll(const std::string& path) {
 // Runs nk3d with args, standard input from /dev/null, in folder. Variables
 // named in unset are left out of its environment.
 Result Nk3d(const std::vector<std::string>& args, const std::string& folder,
-            const std::vector<std::string>& unset = {}, const std::string& stdoutPath = "") {
+            const std::vector<std::string>& unset = {}, const std::string& stdoutPath = "",
+            std::chrono::seconds timeout = RunTimeout) {
     const std::string outPath = stdoutPath.empty() ? folder + "/.stdout" : stdoutPath;
     const std::string errPath = folder + "/.stderr";
     std::vector<char*> argv{const_cast<char*>(NK3D_BINARY)};
@@ -63,15 +64,15 @@ Result Nk3d(const std::vector<std::string>& args, const std::string& folder,
     Result result;
     if (posix_spawn(&pid, NK3D_BINARY, &actions, nullptr, argv.data(), env.data()) != 0) return result;
     posix_spawn_file_actions_destroy(&actions);
-    // A headless run takes about a second; one that is still going after a
-    // minute is waiting for something that will never come.
+    // A run still going after the timeout waits for something that will
+    // never come (a key in real time, say).
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + RunTimeout;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (waitpid(pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            ADD_FAILURE() << "nk3d did not end within a minute";
+            ADD_FAILURE() << "nk3d did not end within " << timeout.count() << " s";
             return result;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -275,7 +276,9 @@ TEST_F(E2e, HostErrorsAreOneLineAndExitCode70BeforeAnythingPlays) {
 }
 
 TEST_F(E2e, AWindowThatCannotBeOpenedIsAHostError) {
-    const Result run = Nk3d({"--display", "window"}, Folder.Path(), {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    // Refused at once, so it never gets to play (in real time) at all.
+    const Result run = Nk3d({"--display", "window"}, Folder.Path(), {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+                            "", std::chrono::seconds(10));
     EXPECT_EQ(run.Code, 70);
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << run.Err;

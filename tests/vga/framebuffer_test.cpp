@@ -25,7 +25,7 @@ TEST_F(FrameBuffer, InitVgaAndModeSwitch) {
 }
 
 TEST_F(FrameBuffer, RefusedModeSwitchOnlySetsStatus) {
-    pc::PowerOn(pc::Settings{});
+    PowerOn(Config);
     InitVga();
     pc::Vga.RefusesMode13h = true;
     std::memset(pc::Vga.Window, 0x33, pc::WindowSize);

@@ -7,9 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 
 #include "platform/pc.h"
+#include "tests/support/pc_test.h"
 #include "vga/framebuffer.h"
 
 using WindowImage = std::array<uint8_t, pc::WindowSize>;
@@ -17,15 +17,14 @@ using WindowImage = std::array<uint8_t, pc::WindowSize>;
 // Offset of pixel (x, y) as the 16-bit offset register forms it.
 inline uint16_t OffsetOf(int x, int y) { return static_cast<uint16_t>((x + 320 * y) & 0xFFFF); }
 
-class VgaTest : public ::testing::Test {
+class VgaTest : public pctest::PcTest {
 protected:
     void SetUp() override {
-        pc::PowerOn(pc::Settings{});
+        PcTest::SetUp();
         InitVga();
         InitMode13();
         Expected.fill(0);
     }
-    void TearDown() override { pc::AttachHost(nullptr); }
 
     // The whole window must equal Expected; reports the first few bytes that differ.
     void ExpectWindow() const {
