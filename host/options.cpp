@@ -2,12 +2,15 @@
 // every value is checked before the PC is powered on.
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <string_view>
 
 #include "host/keys_script.h"
 #include "host/options_parse.h"
+#include "host/record_png.h"
+#include "host/record_video.h"
 
 namespace {
 
@@ -25,16 +28,13 @@ bool EndsWith(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-// The recorder picks its kind from the name; a numbered PNG pattern holds
-// exactly one %d and no other conversion, since it becomes a format.
-bool IsRecordingName(std::string_view name) {
-    for (std::string_view video : {".gif", ".mp4", ".webm", ".mkv"}) {
-        if (EndsWith(name, video) && name.size() > video.size()) return true;
-    }
-    if (!EndsWith(name, ".png")) return false;
-    const size_t first = name.find('%');
-    return first != std::string_view::npos && name.substr(first, 2) == "%d" &&
-           name.find('%', first + 1) == std::string_view::npos;
+// The names the recorder takes, as it tells them apart: a GIF, a video, or
+// a pattern of numbered PNGs (extensions in any case).
+bool IsRecordingName(const std::string& name) {
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool gif = lower.size() > 4 && EndsWith(lower, ".gif");
+    return gif || IsVideoName(name) || IsPngPattern(name);
 }
 
 bool ParsePositive(std::string_view text, int& value) {

@@ -106,7 +106,8 @@ struct ScriptedKey {
 };
 
 bool KeyPressed();   // a checkpoint; does not consume
-uint8_t ReadKey();   // a checkpoint; waits for a key (virtual time: see below)
+uint8_t ReadKey();   // a checkpoint; waits for a key (in virtual time: moves on to the
+                     // next scripted key, or gives Enter when none is left)
 // A key arriving from the host's keyboard; dropped when the buffer is full.
 void PressKey(Keystroke key);
 

@@ -61,6 +61,8 @@ TEST(Options, GoodCommandLinesSetTheirValues) {
         {{"--record", "a/b.webm"}, [](const Options& o) { return o.Record == "a/b.webm"; }, "webm"},
         {{"--record", "x.mkv"}, [](const Options& o) { return o.Record == "x.mkv"; }, "mkv"},
         {{"--record", "frames/f%d.png"}, [](const Options& o) { return o.Record == "frames/f%d.png"; }, "png pattern"},
+        {{"--record", "f%04d.png"}, [](const Options& o) { return o.Record == "f%04d.png"; }, "padded png pattern"},
+        {{"--record", "OUT.GIF"}, [](const Options& o) { return o.Record == "OUT.GIF"; }, "extension in capitals"},
         {{"--frame-log", "log.tsv"}, [](const Options& o) { return o.FrameLog == "log.tsv"; }, "frame log"},
         {{"--timedemo"}, [](const Options& o) { return o.Timedemo; }, "timedemo"},
         {{"--scale", "3"}, [](const Options& o) { return o.Scale == 3; }, "scale"},
@@ -117,7 +119,7 @@ TEST(Options, BadCommandLinesGiveOneLineAndExitCode64) {
 
 TEST(Options, RecordingNamesMustNameAKind) {
     const char* bad[] = {"out.avi", "out", "out.png", "out%s.png", "out%d%d.png", "%d.png.gif.txt",
-                         ".gif", "out.GIF", "100%.png", ""};
+                         ".gif", "100%.png", "a%d/b.png", ""};
     for (const char* name : bad) {
         Options options;
         const ParseOutcome outcome = Parse({"--record", name}, options);
