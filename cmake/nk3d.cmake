@@ -7,9 +7,21 @@ if(NK3D_WERROR)
   target_compile_options(nk3d_warnings INTERFACE -Werror)
 endif()
 
+# The fuzzers are sanitized builds too: a fault they find must stop them.
+if(NK3D_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "NK3D_FUZZ needs clang (libFuzzer): configure with CC=clang CXX=clang++")
+  endif()
+  set(NK3D_SANITIZE ON)
+  # Every library is instrumented for coverage; only the harnesses link libFuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(NK3D_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+  # gcc's "undefined" leaves out float-cast-overflow, so it is named as well:
+  # a real converted to an integer it does not fit is undefined behaviour.
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all)
 endif()
 
 # nk3d_module(NAME [SOURCES files...] [DEPS targets...])

@@ -11,10 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "host/options.h"
@@ -88,17 +90,20 @@ VideoRecorder::VideoRecorder(const std::string& path, const std::string& program
     : File_(path), Frame_(size_t(FrameWidth) * FrameHeight * 3) {
     close(File_.TakeDescriptor());  // ffmpeg writes the temporary file itself
     const std::string extension = Extension(path);
+    // ffmpeg's own choice of threads leaves most cores idle here.
+    const std::string threads = std::to_string(std::max(1u, std::thread::hardware_concurrency()));
     std::vector<std::string> args = {program, "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
                                      "-f", "rawvideo", "-pixel_format", "rgb24",
                                      "-video_size", std::to_string(FrameWidth) + "x" + std::to_string(FrameHeight),
                                      "-framerate", std::to_string(FramesPerSecond), "-i", "pipe:0",
                                      // Sharp pixels: nearest neighbour up to 4:3.
-                                     "-vf", "scale=960:720:flags=neighbor,setsar=1", "-pix_fmt", "yuv420p"};
+                                     "-vf", "scale=960:720:flags=neighbor,setsar=1", "-pix_fmt", "yuv420p",
+                                     "-threads", threads};
     if (extension == "webm") {
         args.insert(args.end(), {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1",
                                  "-crf", "30", "-b:v", "0", "-f", "webm"});
     } else {
-        args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-tune", "animation"});
+        args.insert(args.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "18", "-tune", "animation"});
         if (extension == "mp4") args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4"});
         else args.insert(args.end(), {"-f", "matroska"});
     }
