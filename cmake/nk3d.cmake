@@ -22,6 +22,12 @@ if(NK3D_SANITIZE)
   # a real converted to an integer it does not fit is undefined behaviour.
   add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all)
+  # gcc's instrumentation gives false "may be used uninitialized" warnings
+  # (in libstdc++'s <regex>, for one), as its manual warns. The plain build
+  # keeps that warning as an error; the sanitized one leaves it out.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(nk3d_warnings INTERFACE -Wno-maybe-uninitialized)
+  endif()
 endif()
 
 # nk3d_module(NAME [SOURCES files...] [DEPS targets...])

@@ -103,7 +103,7 @@ VideoRecorder::VideoRecorder(const std::string& path, const std::string& program
         args.insert(args.end(), {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1",
                                  "-crf", "30", "-b:v", "0", "-f", "webm"});
     } else {
-        args.insert(args.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "18", "-tune", "animation"});
+        args.insert(args.end(), {"-c:v", "libx264", "-preset", "superfast", "-crf", "18"});
         if (extension == "mp4") args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4"});
         else args.insert(args.end(), {"-f", "matroska"});
     }

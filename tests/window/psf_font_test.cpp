@@ -107,10 +107,9 @@ TEST(PsfFont, RefusesWhatItCannotUse) {
         const char* name;
         std::vector<uint8_t> bytes;
     };
-    std::vector<uint8_t> truncated = Psf1(0x02, 16, table);
-    truncated.resize(100);
-    std::vector<uint8_t> shortTable = Psf1(0x02, 16, table);
-    shortTable.resize(shortTable.size() - 3);
+    const std::vector<uint8_t> whole = Psf1(0x02, 16, table);
+    const std::vector<uint8_t> truncated(whole.begin(), whole.begin() + 100);
+    const std::vector<uint8_t> shortTable(whole.begin(), whole.end() - 3);
     const Case cases[] = {
         {"not a font", {'h', 'e', 'l', 'l', 'o'}},
         {"empty", {}},
