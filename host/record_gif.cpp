@@ -209,6 +209,12 @@ void GifRecorder::WriteImage(const Picture& picture, Rect rect, uint64_t delay, 
     if (EGifPutExtension(Gif_.get(), GRAPHICS_EXT_FUNC_CODE, int(length), extension) == GIF_ERROR) Fail();
 
     ColorMapObject* table = nullptr;
+    if (!local && Gif_->Image.ColorMap != nullptr) {
+        // giflib drops its copy of the last frame's own table, unfreed, when
+        // a frame comes without one; it is freed here instead.
+        GifFreeMapObject(Gif_->Image.ColorMap);
+        Gif_->Image.ColorMap = nullptr;
+    }
     if (local) {
         table = picture.Text ? TextTable_.get() : Table_.get();
         for (int i = 0; i < table->ColorCount; ++i) {

@@ -113,8 +113,11 @@ void GiveBackModes() {
 void OnEndingSignal(int signal) {
     GiveBackModes();
     GiveBackStderr();
-    // Then the signal does what it would have done.
-    ::signal(signal, SIG_DFL);
+    // Then the signal does what it would have done without us.
+    for (size_t i = 0; i < std::size(EndingSignals); ++i) {
+        if (EndingSignals[i] == signal) sigaction(signal, &Terminal.Old[i], nullptr);
+    }
+    if (signal == SIGINT) sigaction(SIGINT, &Terminal.OldInterrupt, nullptr);
     raise(signal);
 }
 
@@ -159,6 +162,8 @@ void GiveBackAtExit() {
 }
 
 void Install(int signal, void (*handler)(int), struct sigaction* old) {
+    sigaction(signal, nullptr, old);
+    if (old->sa_handler == SIG_IGN) return;  // ignored by whoever started us: it stays so
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
@@ -242,12 +247,11 @@ TerminalDisplay::TerminalDisplay() {
     for (size_t i = 0; i < std::size(EndingSignals); ++i) {
         struct sigaction current {};
         sigaction(EndingSignals[i], nullptr, &current);
-        // A fault handler someone else installed (a sanitizer's) is left alone.
+        Terminal.Old[i] = current;
+        // An ignored signal stays ignored (nohup), and a fault handler
+        // someone else installed (a sanitizer's) is left alone.
         const bool fault = EndingSignals[i] != SIGTERM && EndingSignals[i] != SIGHUP && EndingSignals[i] != SIGQUIT;
-        if (fault && current.sa_handler != SIG_DFL) {
-            Terminal.Old[i] = current;
-            continue;
-        }
+        if (current.sa_handler == SIG_IGN || (fault && current.sa_handler != SIG_DFL)) continue;
         Install(EndingSignals[i], OnEndingSignal, &Terminal.Old[i]);
     }
     Install(SIGINT, OnInterrupt, &Terminal.OldInterrupt);
@@ -346,31 +350,24 @@ void TerminalDisplay::Present() {
     Frame_.clear();
     Frame_ += BeginFrame;
     if (redraw || modeChanged) Frame_ += "\x1b[0m\x1b[2J";
-    if (text) {
-        if (Size_.Columns < MinimumColumns || Size_.Rows < MinimumRows) {
-            AppendTooSmallNotice(Frame_, Size_.Columns);
-            Frame_ += "\x1b[?25l";
+    const TerminalLayout layout = LayOut(text, Size_, Painter_.DrawsImages());
+    if (layout.TooSmall) {
+        AppendTooSmallNotice(Frame_, Size_.Columns, text);
+        Frame_ += "\x1b[?25l";
+    } else if (text) {
+        AppendTextScreen(Frame_, Shown_->Cells, layout.TextRows, Utf8_);
+        // The PC's cursor where it is, when that row is shown.
+        if (ShownCursorRow_ >= 0 && ShownCursorRow_ < layout.TextRows && ShownCursorColumn_ >= 0 &&
+            ShownCursorColumn_ < pc::TextColumns) {
+            AppendCursorTo(Frame_, ShownCursorRow_, ShownCursorColumn_);
+            Frame_ += "\x1b[?25h";
         } else {
-            const int rows = std::min(Size_.Rows, pc::TextRows);
-            AppendTextScreen(Frame_, Shown_->Cells, rows, Utf8_);
-            // The PC's cursor where it is, when that row is shown.
-            if (ShownCursorRow_ >= 0 && ShownCursorRow_ < rows && ShownCursorColumn_ >= 0 &&
-                ShownCursorColumn_ < pc::TextColumns) {
-                AppendCursorTo(Frame_, ShownCursorRow_, ShownCursorColumn_);
-                Frame_ += "\x1b[?25h";
-            } else {
-                Frame_ += "\x1b[?25l";
-            }
+            Frame_ += "\x1b[?25l";
         }
     } else {
         Frame_ += "\x1b[?25l";
-        const CellArea area = FitPicture(Size_, Painter_.DrawsImages() ? Size_.Rows - 1 : Size_.Rows);
-        if (area.Columns < 8 || area.Rows < 3) {
-            AppendTooSmallNotice(Frame_, Size_.Columns);
-        } else {
-            CapturePicture(Picture_);
-            Painter_.Paint(Picture_, area, Size_, Frame_);
-        }
+        CapturePicture(Picture_);
+        Painter_.Paint(Picture_, layout.Picture, Size_, Frame_);
     }
     Frame_ += EndFrame;
     Write(Frame_);

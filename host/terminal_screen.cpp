@@ -64,6 +64,19 @@ CellArea FitPicture(const TerminalSize& size, int rowsFree) {
     return {(size.Columns - width) / 2, (rows - height) / 2, width, height};
 }
 
+TerminalLayout LayOut(bool text, const TerminalSize& size, bool images) {
+    TerminalLayout layout;
+    if (text) {
+        layout.TooSmall = size.Columns < MinimumColumns || size.Rows < MinimumRows;
+        layout.TextRows = layout.TooSmall ? 0 : std::min(size.Rows, pc::TextRows);
+        return layout;
+    }
+    layout.Picture = FitPicture(size, images ? size.Rows - 1 : size.Rows);
+    // Fewer cells than this show nothing one could make out.
+    layout.TooSmall = layout.Picture.Columns < 8 || layout.Picture.Rows < 3;
+    return layout;
+}
+
 std::string AnsiColors(uint8_t attribute) {
     std::string out;
     AppendColors(out, attribute);
@@ -128,9 +141,10 @@ void AppendCursorTo(std::string& out, int row, int column) {
     out += 'H';
 }
 
-void AppendTooSmallNotice(std::string& out, int columns) {
-    std::string notice = "nk3d: the terminal is too small (at least " + std::to_string(MinimumColumns) + " x " +
-                         std::to_string(MinimumRows) + " needed)";
+void AppendTooSmallNotice(std::string& out, int columns, bool text) {
+    std::string notice = text ? "nk3d: the terminal is too small for the text screen (80 x 24 needed)"
+                              : "nk3d: the terminal is too small for the picture";
     if (columns > 0 && notice.size() > size_t(columns)) notice.resize(size_t(columns));
-    out += "\x1b[0m\x1b[2J\x1b[1;1H" + notice;
+    out += "\x1b[0m\x1b[2J\x1b[1;1H";
+    out += notice;
 }

@@ -26,6 +26,16 @@ struct CellArea {
 // Cells are taken as twice as tall as wide when the terminal gives no sizes.
 CellArea FitPicture(const TerminalSize& size, int rowsFree);
 
+// Where the screen goes in a terminal of that size.
+struct TerminalLayout {
+    bool TooSmall = false;  // a notice instead of the picture
+    int TextRows = 0;       // text mode: the rows shown from the top
+    CellArea Picture;       // mode 13h: where the picture goes
+};
+// images: the picture is drawn as an image, which must keep off the last
+// row (the terminal would scroll).
+TerminalLayout LayOut(bool text, const TerminalSize& size, bool images);
+
 // The SGR parameters of a text attribute: the PC's 16 character colours
 // and 8 background colours as the terminal's ANSI colours ("34;41").
 std::string AnsiColors(uint8_t attribute);
@@ -44,5 +54,6 @@ void AppendTextLines(std::string& out, const TextCells& cells, bool utf8);
 // Appends the move of the cursor to a cell (from 0).
 void AppendCursorTo(std::string& out, int row, int column);
 
-// Appends the one-line notice of a terminal too small for the picture.
-void AppendTooSmallNotice(std::string& out, int columns);
+// Appends the one-line notice of a terminal too small for the screen (the
+// text screen or the picture), cut to the terminal's width.
+void AppendTooSmallNotice(std::string& out, int columns, bool text);

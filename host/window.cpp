@@ -62,6 +62,13 @@ bool DisplayNamed() {
     return (x11 && *x11) || (wayland && *wayland);
 }
 
+// One hold on SDL's video let go; the last one shuts SDL down entirely, so
+// that nothing it started (its D-Bus connection, say) outlives the window.
+void ReleaseVideo() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
 // SDL's video subsystem for as long as the window lives.
 class VideoSubsystem {
 public:
@@ -69,7 +76,7 @@ public:
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             throw HostError(OneLine(std::string("nk3d: cannot open a window: ") + SDL_GetError()));
     }
-    ~VideoSubsystem() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+    ~VideoSubsystem() { ReleaseVideo(); }
     VideoSubsystem(const VideoSubsystem&) = delete;
     VideoSubsystem& operator=(const VideoSubsystem&) = delete;
 };
@@ -339,7 +346,7 @@ std::unique_ptr<Display> OpenWindowDisplay(const Options& options) {
         ~ProbeRelease() {
             if (!ProbeHoldsVideo) return;
             ProbeHoldsVideo = false;
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            ReleaseVideo();
         }
     } release;
     return std::make_unique<WindowDisplay>(options);

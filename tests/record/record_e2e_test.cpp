@@ -122,4 +122,101 @@ TEST_F(RecordDemoTest, GifOfTheWholeDemoShowsWhatTheFrameLogSaw) {
     EXPECT_EQ(FilesIn(Folder.Path()), (std::vector<std::string>{"err.txt", "log.txt", "out.txt", "x.gif"}));
 }
 
+// Escape in every scene: the script is cut short, the logo, the fade and
+// the credits still follow (about 16 seconds of the demo's time).
+const std::string ShortRun = "0:esc,500:esc,1000:esc,1500:esc,2000:esc,2500:esc,3000:esc,3500:esc,4000:esc";
+
+TEST_F(RecordDemoTest, RunEndedByARunTimeErrorStillLeavesACompleteGif) {
+    const std::string data = Folder.MakeFolder("data");
+    for (const char* name : {"relef.bmp", "samolet3.3d", "norvik.2d"})
+        fs::copy_file(std::string(NK3D_DATA) + "/" + name, data + "/" + name);
+    fs::resize_file(data + "/samolet3.3d", fs::file_size(data + "/samolet3.3d") / 2);
+    ASSERT_EQ(rectest::RunNk3d({"--display", "none", "--data", "data", "--record", "x.gif", "--frame-log", "log.txt"},
+                               Folder.Path()),
+              100);
+    EXPECT_NE(rectest::ReadText(At("err.txt")).find("Runtime error 100 at "), std::string::npos);
+    const std::vector<LogLine> log = rectest::ReadFrameLog(At("log.txt"));
+    Gif gif;
+    std::string error;
+    ASSERT_TRUE(rectest::ReadGif(At("x.gif"), gif, error)) << error;
+    ASSERT_FALSE(gif.Frames.empty());
+    const std::vector<size_t> matched = MatchFrames(gif, log);
+    ASSERT_EQ(matched.size(), gif.Frames.size());
+    EXPECT_EQ(matched.back(), log.size() - 1) << "the GIF ends on the last picture shown";
+    EXPECT_EQ(log.back().Mode, "13h");
+}
+
+TEST_F(RecordDemoTest, PngFramesOfAShortRun) {
+    ASSERT_EQ(rectest::RunNk3d({"--display", "none", "--keys", ShortRun, "--record", "frames-%d.png", "--frame-log",
+                                "log.txt"},
+                               Folder.Path()),
+              0)
+        << rectest::ReadText(At("err.txt"));
+    const std::vector<LogLine> log = rectest::ReadFrameLog(At("log.txt"));
+    size_t count = 0;
+    while (fs::exists(At("frames-" + std::to_string(count + 1) + ".png"))) ++count;
+    EXPECT_GT(count, 50u);
+    EXPECT_LE(count, log.size());
+    // Nothing else: no frame 0, no gap, no hidden folder left.
+    EXPECT_EQ(FilesIn(Folder.Path()).size(), count + 3);
+    // The last is the credits screen at 640 x 400, the first a mode 13h picture.
+    std::string last = rectest::ReadText(At("frames-" + std::to_string(count) + ".png"));
+    std::string first = rectest::ReadText(At("frames-1.png"));
+    ASSERT_GT(last.size(), 24u);
+    ASSERT_GT(first.size(), 24u);
+    auto size = [](const std::string& png) {
+        auto word = [&](size_t at) {
+            return uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
+                   uint32_t(uint8_t(png[at + 2])) << 8 | uint32_t(uint8_t(png[at + 3]));
+        };
+        return std::pair<uint32_t, uint32_t>{word(16), word(20)};
+    };
+    EXPECT_EQ(size(last), (std::pair<uint32_t, uint32_t>{640, 400}));
+    EXPECT_EQ(size(first), (std::pair<uint32_t, uint32_t>{320, 200}));
+}
+
+// What ffprobe says of a video's stream and length.
+std::map<std::string, std::string> Probe(const std::string& folder, const std::string& name) {
+    const std::string command = "cd '" + folder + "' && ffprobe -v error -select_streams v:0 -show_entries "
+                                "stream=width,height,r_frame_rate -show_entries format=duration -of default=nw=1 '" +
+                                name + "' > probe.txt";
+    std::map<std::string, std::string> fields;
+    if (std::system(command.c_str()) != 0) return fields;
+    std::ifstream in(folder + "/probe.txt");
+    for (std::string line; std::getline(in, line);) {
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos) fields[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return fields;
+}
+
+bool HaveFfmpeg() { return std::system("ffmpeg -version > /dev/null 2>&1 && ffprobe -version > /dev/null 2>&1") == 0; }
+
+TEST_F(RecordDemoTest, Mp4At960By720And60FramesPerSecondLastsAsLongAsTheRun) {
+    if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    ASSERT_EQ(rectest::RunNk3d({"--display", "none", "--keys", ShortRun, "--record", "x.mp4", "--frame-log", "log.txt"},
+                               Folder.Path()),
+              0)
+        << rectest::ReadText(At("err.txt"));
+    const auto probe = Probe(Folder.Path(), "x.mp4");
+    EXPECT_EQ(probe.count("width") ? probe.at("width") : "", "960");
+    EXPECT_EQ(probe.count("height") ? probe.at("height") : "", "720");
+    EXPECT_EQ(probe.count("r_frame_rate") ? probe.at("r_frame_rate") : "", "60/1");
+    // The run ends about a second after the credits appear.
+    const double credits = double(rectest::ReadFrameLog(At("log.txt")).back().Ms) / 1000.0;
+    const double duration = probe.count("duration") ? std::stod(probe.at("duration")) : 0.0;
+    EXPECT_GE(duration, credits + 1.0);
+    EXPECT_LE(duration, credits + 1.1);
+}
+
+TEST_F(RecordDemoTest, VideoWithoutFfmpegOnThePathEndsBeforeAnythingPlays) {
+    const std::string empty = Folder.MakeFolder("bin");
+    EXPECT_EQ(rectest::RunNk3d({"--display", "none", "--record", "x.mp4"}, Folder.Path(), {{"PATH", empty}}), 70);
+    const std::string errors = rectest::ReadText(At("err.txt"));
+    EXPECT_NE(errors.find("ffmpeg"), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(rectest::ReadText(At("out.txt")), "") << "nothing played";
+    EXPECT_EQ(FilesIn(Folder.Path()), (std::vector<std::string>{"bin", "err.txt", "out.txt"}));
+}
+
 }  // namespace

@@ -12,6 +12,10 @@ if ! command -v xvfb-run >/dev/null || ! command -v xauth >/dev/null; then
   exit 77
 fi
 
+# With the sanitizers: a system library's leak on a machine without a
+# session bus is not the program's.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1

@@ -1,0 +1,88 @@
+// The model PC as the fuzzers drive it: a private data folder made once per
+// process, each input written into it, and a power-on per input so that no
+// state carries from one input to the next.
+#include "tests/fuzz/fuzz_pc.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/state.h"
+#include "mouse/mouse.h"
+#include "platform/pc.h"
+#include "vga/framebuffer.h"
+
+namespace fuzzpc {
+
+namespace {
+
+// The folder that stands for the current directory, for the process's life.
+std::string DataFolder;
+
+void RemoveDataFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(DataFolder, ignored);
+}
+
+const std::string& Folder() {
+    if (DataFolder.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "nk3d-fuzz-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::perror("nk3d fuzz: no data folder");
+            std::abort();
+        }
+        DataFolder = pattern;
+        std::atexit(RemoveDataFolder);
+    }
+    return DataFolder;
+}
+
+void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr || (size > 0 && std::fwrite(data, 1, size, file) != size) || std::fclose(file) != 0) {
+        std::perror("nk3d fuzz: input not written");
+        std::abort();
+    }
+}
+
+}  // namespace
+
+void StartInput(std::string_view name, const uint8_t* data, size_t size) {
+    const std::string& folder = Folder();
+    WriteFile(folder + "/" + std::string(name), data, size);
+    pc::Settings settings;
+    settings.VirtualTime = true;
+    settings.Clock = pc::ClockGranularity::Bios;
+    settings.DataFolder = folder;
+    pc::PowerOn(settings);
+    // The run time clears all data before the program starts.
+    Engine = EngineState{};
+    pc::ConsoleStartup();
+    InitVga();
+    InitMouseUnit();
+    InitEngine();
+}
+
+uint16_t Load(void (*loader)()) {
+    try {
+        loader();
+        return 0;
+    } catch (const pc::ProgramEnd& end) {
+        // The file is there and is a plain file: only a short read or a
+        // count that does not fit may stop a loader.
+        Expect(end.ExitCode == pc::DiskReadError || end.ExitCode == pc::RangeCheckError,
+               "a loader ended with an error other than 100 or 201");
+        return end.ExitCode;
+    }
+}
+
+void Expect(bool holds, const char* what) {
+    if (holds) return;
+    std::fprintf(stderr, "nk3d fuzz: %s\n", what);
+    std::abort();
+}
+
+}  // namespace fuzzpc
