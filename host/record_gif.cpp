@@ -6,9 +6,11 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -101,7 +103,7 @@ GifRecorder::GifRecorder(const std::string& path) : File_(path), Row_(CanvasWidt
 
     EGifSetGifVersion(Gif_.get(), true);
     if (EGifPutScreenDesc(Gif_.get(), CanvasWidth, CanvasHeight, 8, 0, global.get()) == GIF_ERROR) Fail();
-    // Loop forever, as a demo on a shop's PC did.
+    // Loop forever, as a demo on show did.
     static const GifByteType Netscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
     static const GifByteType Loop[] = {1, 0, 0};
     if (EGifPutExtensionLeader(Gif_.get(), APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||

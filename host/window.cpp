@@ -56,10 +56,30 @@ std::string OneLine(std::string message) {
 // starting it twice costs the program tens of milliseconds before its first picture.
 bool ProbeHoldsVideo = false;
 
-bool DisplayNamed() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
+bool Named(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+// One more hold on SDL's video, with only the drivers this environment names
+// a display for (SDL would otherwise settle for an invisible off-screen
+// window); SDL_VIDEODRIVER, when set, chooses instead. False with the reason.
+bool HoldVideo(std::string& why) {
+    if (!Named("SDL_VIDEODRIVER")) {
+        std::string drivers;
+        if (Named("DISPLAY")) drivers = "x11";
+        if (Named("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+        if (drivers.empty()) {
+            why = "no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why = SDL_GetError();
+        return false;
+    }
+    return true;
 }
 
 // One hold on SDL's video let go; the last one shuts SDL down entirely, so
@@ -73,8 +93,8 @@ void ReleaseVideo() {
 class VideoSubsystem {
 public:
     VideoSubsystem() {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            throw HostError(OneLine(std::string("nk3d: cannot open a window: ") + SDL_GetError()));
+        std::string why;
+        if (!HoldVideo(why)) throw HostError(OneLine("nk3d: cannot open a window: " + why));
     }
     ~VideoSubsystem() { ReleaseVideo(); }
     VideoSubsystem(const VideoSubsystem&) = delete;
@@ -333,8 +353,8 @@ void WindowDisplay::ToggleFullscreen() {
 
 bool GraphicalDisplayReachable() {
     if (ProbeHoldsVideo) return true;
-    if (!DisplayNamed()) return false;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    std::string why;
+    if (!HoldVideo(why)) return false;
     ProbeHoldsVideo = true;
     return true;
 }

@@ -243,6 +243,62 @@ TEST_F(RecorderTest, VideoWithoutFfmpegIsRefusedBeforeAnythingPlays) {
     EXPECT_EQ(FilesIn(Folder.Path()), std::vector<std::string>{});
 }
 
+// A stand-in for ffmpeg: a shell script put first on the PATH.
+class FakeFfmpeg {
+public:
+    FakeFfmpeg(const pctest::TempFolder& folder, const std::string& body) : Saved_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+        const std::string bin = folder.MakeFolder("bin");
+        const std::string path = folder.Write("bin/ffmpeg", "#!/bin/sh\n" + body);
+        fs::permissions(path, fs::perms::owner_all);
+        setenv("PATH", (bin + ":" + Saved_).c_str(), 1);
+    }
+    ~FakeFfmpeg() { setenv("PATH", Saved_.c_str(), 1); }
+
+private:
+    std::string Saved_;
+};
+
+TEST_F(RecorderTest, FfmpegThatFailsIsAHostErrorAndLeavesNoFile) {
+    // Failing at the end, after taking every frame; and stopping at once.
+    for (const char* body : {"cat > /dev/null\necho 'Unknown encoder libx264' >&2\nexit 1\n",
+                             "echo 'Unknown encoder libx264' >&2\nexit 1\n"}) {
+        const pctest::TempFolder folder;
+        const FakeFfmpeg ffmpeg(folder, body);
+        auto recorder = OpenRecorder(folder.Path() + "/x.mp4");
+        try {
+            for (uint64_t ms = 0; ms < 2000; ms += 20) {
+                Draw(uint8_t(ms));
+                recorder->Checkpoint(ms);
+            }
+            recorder->Finish(2000);
+            ADD_FAILURE() << "the recording was finished";
+        } catch (const HostError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find("Unknown encoder libx264"), std::string::npos) << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        }
+        recorder.reset();
+        EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{"bin"});
+    }
+}
+
+TEST_F(RecorderTest, FfmpegGetsTheFileNameAsOneArgument) {
+    // The fake ffmpeg writes its last argument down and the video into it.
+    const FakeFfmpeg ffmpeg(Folder, "for last; do :; done\nprintf '%s' \"$last\" > \"$(dirname \"$0\")/target\"\n"
+                                    "cat > \"$last\"\n");
+    const std::string name = "a b $(touch pwned) 'q'; c.mp4";
+    auto recorder = OpenRecorder(Folder.Path() + "/" + name);
+    Draw(5);
+    recorder->Checkpoint(0);
+    recorder->Finish(1000);
+    const std::string target = rectest::ReadText(Folder.Path() + "/bin/target");
+    EXPECT_EQ(fs::path(target).parent_path(), fs::path(Folder.Path()));
+    EXPECT_NE(target.find(name), std::string::npos) << target;
+    EXPECT_FALSE(fs::exists(Folder.Path() + "/pwned"));
+    // 60 frames a second for one second, 640 x 400 RGB each.
+    EXPECT_EQ(fs::file_size(Folder.Path() + "/" + name), 60u * 640 * 400 * 3);
+}
+
 TEST(PngPattern, NumbersGoIntoTheOneConversion) {
     struct Case {
         const char* Pattern;

@@ -35,17 +35,30 @@ private:
     std::optional<std::string> old_;
 };
 
-TEST(WindowDisplayUnreachable, IsOneClearHostError) {
-    ScopedEnv x11("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr), driver("SDL_VIDEODRIVER", "x11");
-    EXPECT_FALSE(GraphicalDisplayReachable());
+// The message of the HostError that opening a window gives now.
+std::string OpenError() {
     try {
         OpenWindowDisplay(Options{});
-        FAIL() << "a window opened without a display";
     } catch (const HostError& error) {
-        const std::string message = error.what();
-        EXPECT_EQ(message.rfind("nk3d: cannot open a window", 0), 0u) << message;
-        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        return error.what();
     }
+    return "a window opened";
+}
+
+TEST(WindowDisplayUnreachable, IsOneClearHostError) {
+    ScopedEnv x11("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr), driver("SDL_VIDEODRIVER", nullptr);
+    // Never an invisible window instead (SDL's off-screen driver).
+    EXPECT_FALSE(GraphicalDisplayReachable());
+    std::string message = OpenError();
+    EXPECT_EQ(message.rfind("nk3d: cannot open a window: no graphical display", 0), 0u) << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+
+    // A driver asked for by name that cannot start: SDL's reason, one line.
+    ScopedEnv named("SDL_VIDEODRIVER", "x11");
+    EXPECT_FALSE(GraphicalDisplayReachable());
+    message = OpenError();
+    EXPECT_EQ(message.rfind("nk3d: cannot open a window: ", 0), 0u) << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
 }
 
 class WindowDisplayTest : public pctest::PcTest {
