@@ -172,6 +172,9 @@ const DataFile Files[] = {
     {"norvik.2d", "LoadLogo", LogoNeeds, true},            // after the switch to mode 13h cleared the screen
 };
 
+// Test names and failure messages name the file, not the record's bytes.
+void PrintTo(const DataFile& file, std::ostream* out) { *out << file.Name; }
+
 std::string ErrorLine(const DataFile& file, int code) {
     return "Runtime error " + std::to_string(code) + " at " + file.Loader + "(" + file.Name + ").\n";
 }
