@@ -2,11 +2,16 @@
 #   make run    build (Release) and play the demo
 #   make test   build and run every test
 #   make bench  build and run the benchmarks
+#   make check  the sanitized build (preset asan): every test, then the demo
+#               played headless; any sanitizer report fails it
+#   make fuzz   the loaders' fuzzers (preset fuzz, clang), FUZZ_SECONDS each
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test bench bootstrap bootstrap-test clean
+FUZZ_SECONDS ?= 60
+
+.PHONY: all build run test bench check fuzz bootstrap bootstrap-test clean
 
 all: build
 
@@ -31,6 +36,40 @@ test: bootstrap-test
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target nk3d_benches
 	@for b in $(BUILD)/bench/*/*_bench; do echo "== $$b"; $$b; done
+
+# The sanitizers stop at their first report and also write it under
+# build-asan/sanitizer-reports/, so that a report from a program a test
+# started fails the target even when that test looked only at exit codes.
+CHECK_BUILD := build-asan
+SANITIZER_REPORTS := $(CURDIR)/$(CHECK_BUILD)/sanitizer-reports
+SANITIZER_ENV := \
+  ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:log_path=$(SANITIZER_REPORTS)/asan \
+  UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1:log_path=$(SANITIZER_REPORTS)/ubsan
+# A machine with no session bus makes SDL's D-Bus library try to start one
+# through X11, and that failing path leaks inside the library: the tests get
+# a session bus of their own, as on a desktop.
+SESSION_BUS := $(if $(DBUS_SESSION_BUS_ADDRESS),,dbus-run-session --)
+
+check: bootstrap-test
+	cmake --preset asan $(CMAKE_FLAGS)
+	cmake --build --preset asan -j $(JOBS)
+	@rm -rf $(SANITIZER_REPORTS) && mkdir -p $(SANITIZER_REPORTS)
+	@status=0; \
+	$(SANITIZER_ENV) $(SESSION_BUS) ctest --test-dir $(CHECK_BUILD) --output-on-failure -j $(JOBS) || status=1; \
+	echo "== the demo, headless, on the built data"; \
+	$(SANITIZER_ENV) ./$(CHECK_BUILD)/nk3d --display none --frame-log $(CHECK_BUILD)/check-frames.tsv \
+	  >$(CHECK_BUILD)/check-stdout.txt 2>$(CHECK_BUILD)/check-stderr.txt || status=1; \
+	if [ -s $(CHECK_BUILD)/check-stderr.txt ]; then cat $(CHECK_BUILD)/check-stderr.txt; status=1; fi; \
+	for report in $(SANITIZER_REPORTS)/*; do \
+	  [ -e "$$report" ] || continue; echo "== sanitizer report $$report"; cat "$$report"; status=1; \
+	done; \
+	if [ $$status -eq 0 ]; then echo "check: passed, no sanitizer reports"; else echo "check: FAILED"; fi; \
+	exit $$status
+
+fuzz: bootstrap-test
+	CC=clang CXX=clang++ cmake --preset fuzz $(CMAKE_FLAGS)
+	cmake --build --preset fuzz -j $(JOBS)
+	tests/fuzz/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/state.h"
+#include "engine/trig_memo.h"
 #include "platform/arith.h"
 
 namespace {
@@ -84,7 +85,7 @@ float PlaneAngle() {
     if (e.AbsDU == 0.0f && e.AbsDV == 0.0f) {
         e.PolarAngle = 0.0f;
     } else if (e.AbsDU != 0.0f) {
-        e.PolarAngle = StoreFloat(std::atan(static_cast<Real>(e.AbsDV) / e.AbsDU));
+        e.PolarAngle = StoreFloat(ArcTanOf(e.AbsDV, e.AbsDU));
     }
     if (u < pu && v > pv) e.PolarAngle = StoreFloat(Pi - e.PolarAngle);
     if (u < pu && v < pv) e.PolarAngle = StoreFloat(Pi + e.PolarAngle);
@@ -132,10 +133,10 @@ void ApplyRotation() {
     for (int s = 1; s < bound && s + 3 <= SlotsHeld; s += 4) {
         for (int i = s; i <= s + 3; ++i) {
             e.VertexIndex = static_cast<uint16_t>(i);
-            const Real angle = e.VertAngle[i];
+            const SinCos turn = SinCosOf(e.VertAngle[i]);
             const Real radius = e.VertRadius[i];
-            e.RotatedU = StoreFloat(std::cos(angle) * radius + e.PivotU);
-            e.RotatedV = StoreFloat(std::sin(angle) * radius + e.PivotV);
+            e.RotatedU = StoreFloat(turn.Cos * radius + e.PivotU);
+            e.RotatedV = StoreFloat(turn.Sin * radius + e.PivotV);
             PutPlanePoint();
         }
     }

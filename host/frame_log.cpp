@@ -41,6 +41,9 @@ bool FrameLog::Open(const std::string& path) {
 }
 
 void FrameLog::Observe() {
+    // Most checkpoints are clock readings inside a wait: nothing was drawn.
+    if (Lines_ > 0 && pc::ScreenTouches == LastTouches_) return;
+    LastTouches_ = pc::ScreenTouches;
     char mode[sizeof LastMode_];
     const uint8_t* picture;
     size_t size;

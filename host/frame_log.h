@@ -36,6 +36,7 @@ private:
     std::string Path_;
     bool Removable_ = false;            // a regular file, not a device or a pipe, may be removed
     uint64_t Lines_ = 0;                // lines formed, with or without a file
+    uint64_t LastTouches_ = 0;          // the screen's touch count at the last look
     // What the last line was formed from: memcmp against these first keeps
     // a checkpoint that changes nothing (every clock reading of a wait)
     // from computing any CRC.

@@ -14,6 +14,7 @@ namespace {
 constexpr uint8_t Blank = ' ';
 
 void FillRow(int row, uint8_t attribute) {
+    ++ScreenTouches;
     for (auto& cell : Console.Cells[row]) {
         cell[0] = Blank;
         cell[1] = attribute;
@@ -31,6 +32,7 @@ void NextRow() {
 
 void PutCharacter(char c) {
     uint8_t* cell = Console.Cells[Console.CursorRow][Console.CursorColumn];
+    ++ScreenTouches;
     cell[0] = static_cast<uint8_t>(c);
     cell[1] = Console.Attribute;
     if (++Console.CursorColumn == TextColumns) {

@@ -33,6 +33,13 @@ struct VgaAdapter {
 };
 extern VgaAdapter Vga;
 
+// Counts the times the screen may have changed: the window's segment taken
+// for drawing, a DAC level written, a mode set, the text screen written. A
+// watcher that sees the count it saw last time knows the screen is the same
+// and need not compare it again; drawing goes through SegmentMemory, never
+// through a pointer kept from before.
+extern uint64_t ScreenTouches;
+
 // The memory a real-mode segment addresses; only A000h is modelled.
 uint8_t* SegmentMemory(uint16_t segment);
 void PortOut(uint16_t port, uint8_t value);

@@ -8,6 +8,7 @@
 namespace pc {
 
 VgaAdapter Vga;  // the one adapter of this PC; the host reads it to show the screen
+uint64_t ScreenTouches;  // lets watchers skip comparing a screen nobody touched
 
 namespace {
 
@@ -41,6 +42,7 @@ namespace machine {
 
 void ResetAdapter() {
     std::memset(&Vga, 0, sizeof Vga);
+    ++ScreenTouches;  // a new machine: every watcher looks again
     LoadDefaultPalette(Vga.Dac);
     Vga.Mode = 3;
 }
@@ -48,7 +50,9 @@ void ResetAdapter() {
 }  // namespace machine
 
 uint8_t* SegmentMemory(uint16_t segment) {
-    return segment == WindowSegment ? Vga.Window : nullptr;
+    if (segment != WindowSegment) return nullptr;
+    ++ScreenTouches;
+    return Vga.Window;
 }
 
 void PortOut(uint16_t port, uint8_t value) {
@@ -64,6 +68,7 @@ void PortOut(uint16_t port, uint8_t value) {
     case DacDataPort:
         // The DAC keeps only 6 bits per level; the fades rely on the truncation.
         Vga.Dac[Vga.WriteIndex][Vga.WriteComponent] = value & 63;
+        ++ScreenTouches;
         Advance(Vga.WriteIndex, Vga.WriteComponent);
         break;
     default:
@@ -79,6 +84,7 @@ uint8_t PortIn(uint16_t port) {
 }
 
 void BiosSetVideoMode(uint8_t mode) {
+    ++ScreenTouches;
     if (mode == Mode13h) {
         if (Vga.RefusesMode13h) return;
         Vga.Mode = Mode13h;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when any is missing.
 #   tools/bootstrap.sh        what building and playing needs
-#   tools/bootstrap.sh test   that, and what the tests drive (X server, ffmpeg, tmux, clang)
+#   tools/bootstrap.sh test   that, and what the tests drive (X server, ffmpeg, tmux, clang, a session bus)
 set -euo pipefail
 
 build_packages=(
@@ -10,7 +10,7 @@ build_packages=(
   libgtest-dev libbenchmark-dev
   console-setup-linux
 )
-test_packages=(xvfb xauth ffmpeg tmux clang libclang-rt-14-dev)
+test_packages=(xvfb xauth ffmpeg tmux clang libclang-rt-14-dev dbus-daemon)
 
 packages=("${build_packages[@]}")
 if [ "${1:-}" = test ]; then

@@ -66,9 +66,9 @@ void SmallProgram() {
     pc::ReadClock();  // nothing new
     pc::BiosSetVideoMode(pc::Mode13h);
     pc::KeyPressed();  // a blank mode 13h screen
-    pc::Vga.Window[100 + 320 * 10] = 5;
+    pc::SegmentMemory(0xA000)[100 + 320 * 10] = 5;
     pc::Delay(20);  // the dot, logged at the delay's start
-    pc::Vga.Window[64000] = 9;  // past the visible picture: not a new frame
+    pc::SegmentMemory(0xA000)[64000] = 9;  // past the visible picture: not a new frame
     pc::ReadClock();
     pc::PortOut(pc::DacWriteIndexPort, 0);
     for (int i = 0; i < 3; ++i) pc::PortOut(pc::DacDataPort, 63);
@@ -128,9 +128,9 @@ TEST_F(FrameLogTest, APictureThatComesBackIsANewLine) {
         [] {
             pc::BiosSetVideoMode(pc::Mode13h);
             pc::ReadClock();
-            pc::Vga.Window[0] = 1;
+            pc::SegmentMemory(0xA000)[0] = 1;
             pc::ReadClock();
-            pc::Vga.Window[0] = 0;
+            pc::SegmentMemory(0xA000)[0] = 0;
             pc::ReadClock();
             pc::ReadClock();
         },
@@ -152,7 +152,7 @@ TEST_F(FrameLogTest, TheFileIsCompleteAfterARunTimeError) {
         [] {
             pc::BiosSetVideoMode(pc::Mode13h);
             pc::ReadClock();
-            pc::Vga.Window[5] = 7;
+            pc::SegmentMemory(0xA000)[5] = 7;
             pc::RunError(2, "LoadHeightMap(relef.bmp)");
         },
         log);
