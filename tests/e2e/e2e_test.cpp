@@ -180,6 +180,38 @@ TEST_F(E2e, TwoHeadlessRunsShowTheSameFrames) {
     EXPECT_EQ(a, ReadAll(Path("b.tsv")));
 }
 
+// The reference runs: the whole demo untouched, and one steered and cut
+// short by Escape in every scene. The counts of lines of each mode are
+// checked apart so that a failure says roughly where the change is.
+struct ReferenceRun {
+    const char* Log;
+    const char* Keys;
+    size_t Mode13hLines;
+    size_t TextLines;
+};
+const ReferenceRun ReferenceRuns[] = {
+    {"demo.tsv", "", 1720, 1},
+    {"keys.tsv", "2000:+,2100:*,2200:3,3000:esc,9000:esc,16000:esc,30000:esc,45000:esc,60000:esc,61000:esc", 548, 1},
+};
+
+TEST_F(E2e, HeadlessRunsMatchTheirReferenceLogs) {
+    for (const ReferenceRun& reference : ReferenceRuns) {
+        std::vector<std::string> args{"--display", "none", "--frame-log", "run.tsv"};
+        if (*reference.Keys != '\0') args.insert(args.end(), {"--keys", reference.Keys});
+        const Result run = Nk3d(args, Folder.Path());
+        ASSERT_EQ(run.Code, 0) << run.Err;
+        const std::vector<LogLine> log = ReadFrameLog(Path("run.tsv"));
+        size_t graphics = 0, text = 0;
+        for (const LogLine& line : log) (line.Mode == "13h" ? graphics : text)++;
+        EXPECT_EQ(graphics, reference.Mode13hLines) << reference.Log;
+        EXPECT_EQ(text, reference.TextLines) << reference.Log;
+        const std::string expected = ReadAll(std::string(NK3D_REFERENCE_DIR) + "/" + reference.Log);
+        ASSERT_FALSE(expected.empty()) << reference.Log;
+        EXPECT_TRUE(ReadAll(Path("run.tsv")) == expected)
+            << reference.Log << " differs; see " << NK3D_REFERENCE_DIR << "/README.md";
+    }
+}
+
 TEST_F(E2e, WithNoDisplayReachableTheRunIsHeadless) {
     const Result run = Nk3d({}, Folder.Path(), {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
     EXPECT_EQ(run.Code, 0) << run.Err;
