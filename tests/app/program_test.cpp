@@ -9,6 +9,7 @@
 #include "app/program.h"
 #include "engine/state.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/credits.h"
 #include "vga/framebuffer.h"
 
 namespace {
@@ -18,15 +19,7 @@ using apptest::EscapeAt;
 
 constexpr uint64_t AllRenders = 599 + 195 + 66 + 446;
 
-const std::vector<std::string> CreditLines = {
-    "NK3D0720aD - Norvik3D vers 0.720alfa DEMO1",
-    "DUSK 720a DEMO1",
-    "Engine, scenes and art: nk3d team",
-    "http://norvik3d.example.org/demo1",
-    "ftp://ftp.norvik3d.example.net/nk",
-    "",
-    "Written in 1999, rebuilt in 2026",
-};
+using pctest::CreditLines;
 
 void CreditsProgram() {
     pc::ConsoleStartup();

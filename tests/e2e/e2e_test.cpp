@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/credits.h"
 #include "tests/support/pc_test.h"
 
 extern char** environ;
@@ -90,15 +91,7 @@ std::string Crc(const void* bytes, size_t size) {
     return text;
 }
 
-const char* const CreditLines[7] = {
-    "NK3D0720aD - Norvik3D vers 0.720alfa DEMO1",
-    "DUSK 720a DEMO1",
-    "Engine, scenes and art: nk3d team",
-    "http://norvik3d.example.org/demo1",
-    "ftp://ftp.norvik3d.example.net/nk",
-    "",
-    "Written in 1999, rebuilt in 2026",
-};
+using pctest::CreditLines;
 
 // The credits screen cell by cell: everything a space in the start-up
 // attribute 7, line 1 yellow on that background, lines 2-5 and 7 yellow on
@@ -153,7 +146,7 @@ TEST_F(E2e, HeadlessRunEndsOnTheCreditsScreen) {
     EXPECT_EQ(run.Code, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
     std::string credits;
-    for (const char* line : CreditLines) credits += std::string(line) + "\n";
+    for (const std::string& line : CreditLines) credits += line + "\n";
     EXPECT_EQ(run.Out, credits);
 
     const std::vector<LogLine> log = ReadFrameLog(Path("frames.tsv"));
@@ -215,7 +208,7 @@ TEST_F(E2e, HeadlessRunsMatchTheirReferenceLogs) {
 TEST_F(E2e, WithNoDisplayReachableTheRunIsHeadless) {
     const Result run = Nk3d({}, Folder.Path(), {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
     EXPECT_EQ(run.Code, 0) << run.Err;
-    EXPECT_EQ(run.Out.rfind(std::string(CreditLines[0]) + "\n", 0), 0u) << run.Out;
+    EXPECT_EQ(run.Out.rfind(CreditLines[0] + "\n", 0), 0u) << run.Out;
 }
 
 TEST_F(E2e, TimedemoPrintsItsOneLine) {

@@ -13,16 +13,6 @@
 
 namespace {
 
-template <typename F>
-uint16_t ErrorOf(F&& f) {
-    try {
-        f();
-    } catch (const pc::ProgramEnd& end) {
-        return end.ExitCode;
-    }
-    return 0;
-}
-
 // A model of n vertices, vertex v at (v, -v, 100 + v).
 std::vector<uint8_t> ModelFile(int n) {
     std::vector<uint8_t> bytes = pctest::Words({static_cast<int16_t>(n)});
@@ -69,7 +59,7 @@ TEST_F(ModelTest, CountsUpFromTheCallersValue) {
         SetUp();
         files.Write("samolet3.3d", ModelFile(c.N));
         Engine.VertexCount = c.Before;
-        ASSERT_EQ(ErrorOf(LoadModel), 0) << c.N;
+        ASSERT_EQ(pctest::ExitCodeOf(LoadModel), 0) << c.N;
         EXPECT_EQ(Engine.VertexCount, c.After) << "N " << c.N << " from " << c.Before;
         for (int v = 1; v <= c.N; ++v) {
             EXPECT_EQ(Engine.VertX[v], float(v));
@@ -86,7 +76,7 @@ TEST_F(ModelTest, BytesAfterTheModelAreIgnored) {
     bytes.insert(bytes.end(), {0x01, 0x02, 0x03});
     files.Write("samolet3.3d", bytes);
     Engine.VertexCount = 1;
-    EXPECT_EQ(ErrorOf(LoadModel), 0);
+    EXPECT_EQ(pctest::ExitCodeOf(LoadModel), 0);
     EXPECT_EQ(Engine.VertexCount, 4);
     EXPECT_TRUE(UntouchedFrom(5));
 }
@@ -125,7 +115,7 @@ TEST_F(ModelTest, ShortFilesEndTheProgramWithReadError) {
         SetUp();
         files.Write("samolet3.3d", c.Bytes);
         Engine.VertexCount = 1;
-        EXPECT_EQ(ErrorOf(LoadModel), pc::DiskReadError) << c.What;
+        EXPECT_EQ(pctest::ExitCodeOf(LoadModel), pc::DiskReadError) << c.What;
         EXPECT_TRUE(UntouchedFrom(c.Stored + 1)) << c.What;
         EXPECT_EQ(Engine.VertexCount, 1 + c.Stored) << c.What;
     }
@@ -145,13 +135,13 @@ TEST_F(ModelTest, PathIsTheBareNameWhenModelsAreLocal) {
     EXPECT_EQ(Engine.ModelPath, "samolet3.3d");
 
     Engine.LocalModels = false;
-    EXPECT_EQ(ErrorOf(LoadModel), pc::PathNotFound) << "the drive and folder do not exist here";
+    EXPECT_EQ(pctest::ExitCodeOf(LoadModel), pc::PathNotFound) << "the drive and folder do not exist here";
     EXPECT_EQ(Engine.ModelPath, "c:\\tp\\3dobjs\\samolet3.3d");
     EXPECT_EQ(Engine.ModelPath.size(), 24u);
 
     Engine.LocalModels = true;
     Engine.ModelName = std::string(300, 'm');
-    EXPECT_EQ(ErrorOf(LoadModel), pc::FileNotFound);
+    EXPECT_EQ(pctest::ExitCodeOf(LoadModel), pc::FileNotFound);
     EXPECT_EQ(Engine.ModelPath, std::string(255, 'm')) << "strings hold 255 characters";
 }
 
@@ -171,7 +161,7 @@ TEST_F(ModelTest, CountsOutsideTheArraysAreRefused) {
         bytes.insert(bytes.end(), rest.begin() + 2, rest.end());
         files.Write("samolet3.3d", bytes);
         Engine.VertexCount = 1;
-        EXPECT_EQ(ErrorOf(LoadModel), c.Code) << c.N;
+        EXPECT_EQ(pctest::ExitCodeOf(LoadModel), c.Code) << c.N;
         EXPECT_TRUE(UntouchedFrom(1)) << c.N;
         EXPECT_EQ(Engine.VertexCount, 1) << c.N;
         EXPECT_EQ(Engine.ModelFile.Handle, nullptr) << c.N;
@@ -185,7 +175,7 @@ TEST_F(ModelTest, CountsOutsideTheArraysAreRefused) {
 TEST_F(ModelTest, AFullArrayLoads) {
     files.Write("samolet3.3d", ModelFile(MaxVertices));
     Engine.VertexCount = 1;
-    EXPECT_EQ(ErrorOf(LoadModel), 0);
+    EXPECT_EQ(pctest::ExitCodeOf(LoadModel), 0);
     EXPECT_EQ(Engine.VertexCount, MaxVertices);
     EXPECT_EQ(Engine.VertZ[MaxVertices], float(100 + MaxVertices));
     EXPECT_TRUE(UntouchedFrom(MaxVertices + 1));

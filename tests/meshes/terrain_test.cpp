@@ -33,17 +33,6 @@ std::vector<uint8_t> PatternSamples() {
     return samples;
 }
 
-// The exit code a call ends the program with, 0 when it returns.
-template <typename F>
-uint16_t ErrorOf(F&& f) {
-    try {
-        f();
-    } catch (const pc::ProgramEnd& end) {
-        return end.ExitCode;
-    }
-    return 0;
-}
-
 struct Vertex {
     float X, Y, Z;
     bool operator==(const Vertex&) const = default;
@@ -187,7 +176,7 @@ TEST_F(TerrainTest, FileLengthDecidesAtTheLastRead) {
     std::vector<uint8_t> exact = HeightFile(PatternSamples());
     ASSERT_EQ(exact.size(), 1654u);
     files.Write("relef.bmp", exact);
-    EXPECT_EQ(ErrorOf(LoadTerrain), 0);
+    EXPECT_EQ(pctest::ExitCodeOf(LoadTerrain), 0);
     EXPECT_EQ(Engine.VertexCount, 2113);
 
     // One byte short: the last read fails, every read before it has stored.
@@ -195,7 +184,7 @@ TEST_F(TerrainTest, FileLengthDecidesAtTheLastRead) {
     Engine.HeightMap.fill(0xEE);
     exact.pop_back();
     files.Write("relef.bmp", exact);
-    EXPECT_EQ(ErrorOf(LoadTerrain), pc::DiskReadError);
+    EXPECT_EQ(pctest::ExitCodeOf(LoadTerrain), pc::DiskReadError);
     EXPECT_EQ(Engine.VertexCount, 77) << "no terrain is built";
     // The last read (group 23, byte 23) was to fill cell 23 + 23 * 23 = 552;
     // the one before it (byte 22) filled cell 529 with file sample 574.
@@ -221,7 +210,7 @@ TEST_F(TerrainTest, FailedFileOperationsEndTheProgram) {
         settings.DataFolder = folder.Path();
         PowerOn(settings);
         if (c.Make) folder.Write("relef.bmp", c.Bytes);
-        EXPECT_EQ(ErrorOf(LoadTerrain), c.Code) << c.What;
+        EXPECT_EQ(pctest::ExitCodeOf(LoadTerrain), c.Code) << c.What;
     }
 }
 
@@ -253,7 +242,7 @@ TEST_F(TerrainTest, SmallGridsFollowTheSameRules) {
 // they must still stay inside both.
 TEST_F(TerrainTest, OversizedGridsStayInsideTheStorage) {
     files.Write("big.bmp", HeightFile(std::vector<uint8_t>(256 * 256, 9)));
-    EXPECT_EQ(ErrorOf([] { LoadHeightMap(255, 255, "big.bmp"); }), 0);
+    EXPECT_EQ(pctest::ExitCodeOf([] { LoadHeightMap(255, 255, "big.bmp"); }), 0);
     EXPECT_LE(Engine.VertexCount, MaxVertices);
     EXPECT_EQ(Engine.VertexCount % 4, 1);
     EXPECT_EQ(Engine.VertY[1], 4 * 9 + 200);

@@ -77,6 +77,18 @@ private:
     std::string path_;
 };
 
+// The exit code a call ends the program with (a pc::ProgramEnd it throws),
+// 0 when it returns.
+template <typename F>
+uint16_t ExitCodeOf(F&& f) {
+    try {
+        f();
+    } catch (const pc::ProgramEnd& end) {
+        return end.ExitCode;
+    }
+    return 0;
+}
+
 // Little-endian 16-bit words as file bytes.
 std::vector<uint8_t> Words(std::initializer_list<int16_t> words);
 
