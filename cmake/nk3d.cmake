@@ -22,6 +22,9 @@ if(NK3D_SANITIZE)
   # a real converted to an integer it does not fit is undefined behaviour.
   add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all)
+  # The engine's arrays are std::array fields of one record, where AddressSanitizer
+  # sees no gap between them: the library's own index checks catch an overrun.
+  add_compile_definitions(_GLIBCXX_ASSERTIONS)
   # gcc's instrumentation gives false "may be used uninitialized" warnings
   # (in libstdc++'s <regex>, for one), as its manual warns. The plain build
   # keeps that warning as an error; the sanitized one leaves it out.
