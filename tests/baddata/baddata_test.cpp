@@ -39,10 +39,10 @@ constexpr std::chrono::seconds RunTimeout{120};  // a run takes a fraction of a 
 // the surface scene and one for the terrain's turn; for its roll an Escape
 // and three keys its last three polls read and ignore, so that the Escape
 // after them reaches the drift, which takes no time of its own; then one for
-// the rings and one for the aircraft, which ends the script. Were the scenes
-// to change, the Escapes would land elsewhere: runs would be longer, and the
-// results the same.
-const std::string QuickKeys = "0:esc,300:esc,400:esc,400:x,400:x,400:x,400:esc,800:esc,1200:esc";
+// the rings and one, during the fade, for the aircraft, which ends the script
+// once its model is loaded. Were the scenes to change, the Escapes would
+// land elsewhere: runs would be longer, and the results the same.
+const std::string QuickKeys = "0:esc,270:esc,310:esc,310:x,310:x,310:x,310:esc,650:esc,2000:esc";
 
 struct Outcome {
     int Code = -1;

@@ -15,10 +15,13 @@ pids=()
 for entry in "${fuzzers[@]}"; do
   name=${entry%%:*}
   mkdir -p "$build/fuzz-corpus/$name"
+  # Inputs a fuzzer once failed on are kept under regressions/ and tried first.
+  regressions=()
+  [ -d "$(dirname "$0")/regressions/$name" ] && regressions=("$(dirname "$0")/regressions/$name")
   "$build/tests/fuzz/${name}_fuzzer" \
     -max_total_time="$seconds" -max_len="${entry##*:}" -timeout=10 -use_value_profile=1 \
     -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$name-" \
-    "$build/fuzz-corpus/$name" "$build/tests/fuzz/seeds/$name" >"$logs/$name.log" 2>&1 &
+    "$build/fuzz-corpus/$name" "$build/tests/fuzz/seeds/$name" "${regressions[@]}" >"$logs/$name.log" 2>&1 &
   pids+=($!)
 done
 
