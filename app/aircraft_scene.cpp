@@ -19,12 +19,6 @@ const float RollStep = StoreFloat(Pi / 32);
 const float YawStep = StoreFloat(Pi / 24);
 const float BankStep = StoreFloat(Pi / 20);
 
-void Turn(float angle) {
-    PrepareRotation();
-    TurnAngles(angle);
-    ApplyRotation();
-}
-
 }  // namespace
 
 void PlayAircraftScene(ScriptState& /*state*/) {
@@ -36,8 +30,7 @@ void PlayAircraftScene(ScriptState& /*state*/) {
     LoadModel();
     TranslateVertices(0.0f, 200.0f, 3500.0f);
     ComputeCenter(1);
-    Engine.RotationAxis = 2;
-    Turn(HalfTurn);
+    TurnAbout(2, HalfTurn);
     Engine.ClearEachFrame = true;
     Engine.UseColorTable = true;
     Engine.ShadeDivisor = 28.0f;
@@ -70,7 +63,7 @@ void PlayAircraftScene(ScriptState& /*state*/) {
     Engine.RotationAxis = 3;
     ComputeCenter(1);
     for (int frame = 1; frame <= 24; ++frame) {
-        Turn(RollStep);
+        TurnAbout(3, RollStep);
         RenderFrame(Engine.VertexCount);
         WaitHundredths(1);
         Engine.PendingMove.DZ = -12.0f;
@@ -89,12 +82,10 @@ void PlayAircraftScene(ScriptState& /*state*/) {
     // Leg 5: a banked turn, drawn twice a frame and waited for once; Escape is
     // noticed only after the second render.
     for (int frame = 1; frame <= 56; ++frame) {
-        Engine.RotationAxis = 2;
-        Turn(YawStep);
+        TurnAbout(2, YawStep);
         RenderFrame(Engine.VertexCount);
         WaitHundredths(1);
-        Engine.RotationAxis = 3;
-        Turn(BankStep);
+        TurnAbout(3, BankStep);
         Engine.PendingMove.DZ = -4.0f;
         Engine.PendingMove.DY = 2.0f;
         RenderFrame(Engine.VertexCount);

@@ -14,13 +14,6 @@ namespace {
 
 constexpr uint16_t TumbleLast = 66, TumbleJump = 60;
 
-void Turn(uint8_t axis, Real angle) {
-    Engine.RotationAxis = axis;
-    PrepareRotation();
-    TurnAngles(StoreFloat(angle));
-    ApplyRotation();
-}
-
 }  // namespace
 
 void PlayRadialScene(ScriptState& state) {
@@ -39,9 +32,9 @@ void PlayRadialScene(ScriptState& state) {
         // Deliberately not clamped: past 255 the colour wraps round to the
         // bottom of the palette.
         Engine.BaseColor = Low8(RoundToInt64(state.ColorLevel));
-        Turn(1, Real{Engine.AngleStep} / 2);
-        Turn(2, Real{Engine.AngleStep} / 3);
-        Turn(1, Real{Engine.AngleStep} / 3);
+        TurnAbout(1, StoreFloat(Real{Engine.AngleStep} / 2));
+        TurnAbout(2, StoreFloat(Real{Engine.AngleStep} / 3));
+        TurnAbout(1, StoreFloat(Real{Engine.AngleStep} / 3));
         RenderFrame(Engine.VertexCount);
         WaitHundredths(1);
         if (counter == TumbleLast) break;

@@ -74,15 +74,8 @@ void PlaySurfaceScene(ScriptState& state) {
         // At most one key per frame, so keys pressed together act in turn.
         if (pc::KeyPressed()) ActOnKey(pc::ReadKey(), counter);
 
-        Engine.RotationAxis = 1;
-        PrepareRotation();
-        TurnAngles(SpinX);
-        ApplyRotation();
-
-        Engine.RotationAxis = 2;
-        PrepareRotation();
-        TurnAngles(SpinY);
-        ApplyRotation();
+        TurnAbout(1, SpinX);
+        TurnAbout(2, SpinY);
 
         RenderFrame(CurrentDrawLimit(state));
         WaitHundredths(1);

@@ -141,3 +141,10 @@ void ApplyRotation() {
         }
     }
 }
+
+void TurnAbout(uint8_t axis, float delta) {
+    Engine.RotationAxis = axis;
+    PrepareRotation();
+    TurnAngles(delta);
+    ApplyRotation();
+}

@@ -31,13 +31,6 @@ bool SamePoint(const Point& a, const Point& b) { return a.x == b.x && a.y == b.y
 
 bool InBox(const Point& p) { return p.x >= 0 && p.x <= 320 && p.y >= 0 && p.y <= 200; }
 
-void Turn(uint8_t axis, float delta) {
-    Engine.RotationAxis = axis;
-    PrepareRotation();
-    TurnAngles(delta);
-    ApplyRotation();
-}
-
 class FrameTest : public EngineTest {
 protected:
     // The first scene's set-up: the surface placed, edges shaded on the grey palette.
@@ -49,8 +42,8 @@ protected:
         SetGreyPalette();
     }
     static void SurfaceFrame() {
-        Turn(1, Engine.AngleStep / 2);
-        Turn(2, Engine.AngleStep);
+        TurnAbout(1, Engine.AngleStep / 2);
+        TurnAbout(2, Engine.AngleStep);
         RenderFrame(Engine.VertexCount);
     }
 
@@ -131,8 +124,8 @@ TEST_F(FrameTest, GridFrameFillsEveryQuadInSlotOrder) {
     BuildGrid();
     Engine.FillPolygons = true;
     Engine.UseColorTable = true;
-    Turn(2, 0.3f);
-    Turn(1, -0.5f);
+    TurnAbout(2, 0.3f);
+    TurnAbout(1, -0.5f);
     spy::Clear();
     RenderFrame(Engine.VertexCount);
     constexpr int Quads = Cells * Cells;
@@ -170,7 +163,7 @@ TEST_F(FrameTest, GridFramesByBothRenderersAreDeterministic) {
         Engine.ShadeDivisor = 5;
         std::vector<uint32_t> crcs;
         for (int frame = 0; frame < 3; ++frame) {
-            Turn(2, Engine.AngleStep);
+            TurnAbout(2, Engine.AngleStep);
             Engine.PendingMove = {0, 0, -7};
             spy::Clear();
             RenderGreyFrame();

@@ -19,13 +19,6 @@ namespace {
 // 1078 bytes of header and palette, then 24 x 24 samples.
 constexpr size_t BytesNeeded = 1078 + 24 * 24;
 
-void Turn(uint8_t axis, Real angle) {
-    Engine.RotationAxis = axis;
-    PrepareRotation();
-    TurnAngles(StoreFloat(angle));
-    ApplyRotation();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -40,13 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Engine.EdgeColor = 253;
     ComputeCenter(Engine.CurrentObject);
     Engine.ShadeDivisor = 26.0f;
-    Turn(2, Real{Engine.AngleStep} / 3);
+    TurnAbout(2, StoreFloat(Real{Engine.AngleStep} / 3));
     RenderFrame(Engine.VertexCount);
     SetGreyPalette();
     Engine.FillPolygons = true;
     Engine.ClearEachFrame = false;
     Engine.ShadeDivisor = 10.0f;
-    Turn(3, Real{Engine.AngleStep} / 3);
+    TurnAbout(3, StoreFloat(Real{Engine.AngleStep} / 3));
     Engine.PendingMove.DZ = 40.0f;
     RenderGreyFrame();
 
@@ -54,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BuildRadialMesh(23, 10);
     TranslateVertices(0.0f, -100.0f, 1000.0f);
     ComputeCenter(1);
-    Turn(1, Real{Engine.AngleStep} / 2);
-    Turn(2, Real{Engine.AngleStep} / 3);
+    TurnAbout(1, StoreFloat(Real{Engine.AngleStep} / 2));
+    TurnAbout(2, StoreFloat(Real{Engine.AngleStep} / 3));
     RenderFrame(Engine.VertexCount);
     return 0;
 }

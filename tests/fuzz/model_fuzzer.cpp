@@ -15,13 +15,6 @@
 
 namespace {
 
-void Turn(uint8_t axis, float angle) {
-    Engine.RotationAxis = axis;
-    PrepareRotation();
-    TurnAngles(angle);
-    ApplyRotation();
-}
-
 // What the file layout says the load must end with.
 uint16_t ExpectedError(const uint8_t* data, size_t size) {
     if (size < 2) return pc::DiskReadError;
@@ -46,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Placed and turned about as the aircraft, then its first frame and a roll.
     TranslateVertices(0.0f, 200.0f, 3500.0f);
     ComputeCenter(1);
-    Turn(2, StoreFloat(-Pi));
+    TurnAbout(2, StoreFloat(-Pi));
     Engine.FillPolygons = true;
     Engine.DrawEdges = false;
     Engine.ClearEachFrame = true;
@@ -57,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Engine.PendingMove.DZ = -12.0f;
     RenderFrame(Engine.VertexCount);
     ComputeCenter(1);
-    Turn(3, StoreFloat(Pi / 32));
+    TurnAbout(3, StoreFloat(Pi / 32));
     // The same quads once more as edges too, so that both drawings see them.
     Engine.DrawEdges = true;
     RenderFrame(Engine.VertexCount);
