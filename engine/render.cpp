@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "engine/fast_paths.h"
 #include "engine/state.h"
 #include "platform/arith.h"
 #include "platform/pc.h"
@@ -37,15 +38,14 @@ void ClampPoint(int16_t& x, int16_t& y) {
 // on purpose: the scenes' frames depend on it.
 float ProjectVertex(int j, int c) {
     EngineState& e = Engine;
-    const float dy = StoreFloat(static_cast<Real>(e.ScreenCenterY) - e.VertY[j]);
-    const float dx = StoreFloat(static_cast<Real>(e.ScreenCenterX) - e.VertX[j]);
+    const float dy = StoredDifference(e.ScreenCenterY, e.VertY[j]);
+    const float dx = StoredDifference(e.ScreenCenterX, e.VertX[j]);
     const float z = static_cast<Real>(e.VertZ[j]) > -static_cast<Real>(e.ViewDistance)
                         ? e.VertZ[j]
                         : StoreFloat(-static_cast<Real>(e.NearLimit));
-    const Real view = e.ViewDistance;
-    const float factor = StoreFloat((view + z) / view);
-    e.QuadX[c] = Low16(RoundToInt64(static_cast<Real>(e.ScreenCenterX) - dx / static_cast<Real>(factor)));
-    e.QuadY[c] = Low16(RoundToInt64(static_cast<Real>(e.ScreenCenterY) - dy / static_cast<Real>(factor)));
+    const float factor = StoredFactor(e.ViewDistance, z);
+    e.QuadX[c] = Low16(RoundedProjection(e.ScreenCenterX, dx, factor));
+    e.QuadY[c] = Low16(RoundedProjection(e.ScreenCenterY, dy, factor));
     return z;
 }
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/fast_paths.h"
 #include "engine/state.h"
-#include "engine/trig_memo.h"
 #include "platform/arith.h"
 
 namespace {
@@ -44,6 +44,16 @@ void PutPlanePoint() {
 
 namespace {
 
+// The array that holds the U (or V) coordinate in the plane; none for plane 0.
+float* PlaneArray(uint8_t plane, bool u) {
+    switch (plane) {
+    case 1: return u ? Engine.VertX.data() : Engine.VertZ.data();
+    case 2: return u ? Engine.VertZ.data() : Engine.VertY.data();
+    case 3: return u ? Engine.VertX.data() : Engine.VertY.data();
+    default: return nullptr;
+    }
+}
+
 // The plane and pivot of the turn. The three tests run in order and each
 // one that holds overrides the last, so a centre component that is itself
 // exactly 0 can pick another plane than the axis asks for. Kept on purpose:
@@ -77,15 +87,16 @@ void ChoosePlane() {
 // arc tangent of the absolute slope, then the quadrant corrections in order.
 float PlaneAngle() {
     EngineState& e = Engine;
-    const Real u = e.PointU, v = e.PointV;
-    const Real pu = e.PivotU, pv = e.PivotV;
-    e.AbsDV = StoreFloat(std::fabs(v - pv));
-    e.AbsDU = StoreFloat(std::fabs(u - pu));
+    const float u = e.PointU, v = e.PointV;
+    const float pu = e.PivotU, pv = e.PivotV;
+    // |fl(x)| is fl(|x|): rounding is symmetric.
+    e.AbsDV = std::fabs(StoredDifference(v, pv));
+    e.AbsDU = std::fabs(StoredDifference(u, pu));
     // With only AbsDU zero the angle is left for the corrections below.
     if (e.AbsDU == 0.0f && e.AbsDV == 0.0f) {
         e.PolarAngle = 0.0f;
     } else if (e.AbsDU != 0.0f) {
-        e.PolarAngle = StoreFloat(ArcTanOf(e.AbsDV, e.AbsDU));
+        e.PolarAngle = StoredArcTan(e.AbsDV, e.AbsDU);
     }
     if (u < pu && v > pv) e.PolarAngle = StoreFloat(Pi - e.PolarAngle);
     if (u < pu && v < pv) e.PolarAngle = StoreFloat(Pi + e.PolarAngle);
@@ -108,9 +119,7 @@ void PrepareRotation() {
     for (int i = e.FirstIndex; i <= last; ++i) {
         e.VertexIndex = static_cast<uint16_t>(i);
         GetPlanePoint();
-        const Real du = static_cast<Real>(e.PivotU) - e.PointU;
-        const Real dv = static_cast<Real>(e.PivotV) - e.PointV;
-        e.VertRadius[i] = StoreFloat(std::sqrt(du * du + dv * dv));
+        e.VertRadius[i] = StoredRadius(e.PivotU, e.PivotV, e.PointU, e.PointV);
         e.VertAngle[i] = PlaneAngle();
     }
 }
@@ -119,26 +128,35 @@ void TurnAngles(float delta) {
     // Angles are not reduced into 0 to 2 pi; repeated turns let them grow.
     const int last = LastVertex(Engine.VertexCount);
     for (int i = 1; i <= last; ++i) {
-        Engine.VertAngle[i] = StoreFloat(static_cast<Real>(Engine.VertAngle[i]) + delta);
+        Engine.VertAngle[i] = StoredSum(Engine.VertAngle[i], delta);
     }
 }
 
 void ApplyRotation() {
     EngineState& e = Engine;
+    float* const plane_u = PlaneArray(e.RotationPlane, true);
+    float* const plane_v = PlaneArray(e.RotationPlane, false);
     // Whole quads while their first slot s < VertexCount - 1, in signed
     // arithmetic: a count of 4Q + 3 also rewrites slot 4Q + 4 from polar
     // values not computed for it, while 4Q + 1 and 4Q + 2 leave the partial
     // quad alone. Kept on purpose; the renderers draw such quads either way.
     const int bound = static_cast<int>(e.VertexCount) - 1;
-    for (int s = 1; s < bound && s + 3 <= SlotsHeld; s += 4) {
-        for (int i = s; i <= s + 3; ++i) {
-            e.VertexIndex = static_cast<uint16_t>(i);
-            const SinCos turn = SinCosOf(e.VertAngle[i]);
-            const Real radius = e.VertRadius[i];
-            e.RotatedU = StoreFloat(turn.Cos * radius + e.PivotU);
-            e.RotatedV = StoreFloat(turn.Sin * radius + e.PivotV);
-            PutPlanePoint();
+    float u[4], v[4];
+    int s = 1;
+    for (; s < bound && s + 3 <= SlotsHeld; s += 4) {
+        StoredTurnQuad(&e.VertAngle[s], &e.VertRadius[s], e.PivotU, e.PivotV, u, v);
+        if (plane_u == nullptr) continue;
+        for (int k = 0; k < 4; ++k) {
+            plane_u[s + k] = u[k];
+            plane_v[s + k] = v[k];
         }
+    }
+    // What the vertex cursor and the rotated point hold after the pass: the
+    // last slot written.
+    if (s > 1) {
+        e.VertexIndex = static_cast<uint16_t>(s - 1);
+        e.RotatedU = u[3];
+        e.RotatedV = v[3];
     }
 }
 

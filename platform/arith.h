@@ -28,7 +28,15 @@ inline float StoreFloat(Real x) { return static_cast<float>(x); }
 inline int64_t RoundToInt64(Real x) {
     constexpr Real limit = 0x1p62L;  // far beyond any coordinate, well inside int64
     if (!(std::fabs(x) < limit)) return std::numeric_limits<int64_t>::min();
+#if defined(__x86_64__) || defined(__i386__)
+    // The FPU's own store of an integer, in its current rounding mode
+    // (nearest, halves to even), without a library call.
+    int64_t n;
+    asm("fistpll %0" : "=m"(n) : "t"(x) : "st");
+    return n;
+#else
     return std::llrint(x);  // the current rounding mode: nearest, halves to even
+#endif
 }
 
 // The low 16 bits, as a signed or unsigned 16-bit value.
