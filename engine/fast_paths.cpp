@@ -1,15 +1,5 @@
-// The shortcuts and their proofs. Notation: u = 2^-53, the unit roundoff of
-// double; w = 2^-64, that of the extended type. All inputs are floats,
-// exactly representable in both types, so converting them costs nothing.
-// Every single operation rounds its exact result by a relative u (double) or
-// w (extended). A bound is twice the sum of the error terms of both paths,
-// plus |approximation| * 2^-51 for the rounding of the interval's two ends
-// (see SingleFloat); the factor 2 also absorbs second-order terms and the
-// rounding made in computing the bound itself. Error figures of library
-// functions: glibc documents its scalar double and its extended sin, cos
-// and atan within 1 ulp, its vector (libmvec) ones within 4 ulp; the bounds
-// below take 4 ulp for the scalar and extended functions and 16 ulp for the
-// vector ones.
+// The extended expressions behind the shortcuts, the counts, and the
+// four-lane kernels (the scalar shortcuts and their proofs are in the header).
 #include "engine/fast_paths.h"
 
 #include "platform/arith.h"
@@ -41,11 +31,7 @@ void ResetFastPathCounts() {
     for (FastPathCount& c : FastPathCounts) c = {};
 }
 
-namespace {
-
-[[maybe_unused]] FastPathCount& Count(FastPath path) { return FastPathCounts[static_cast<int>(path)]; }
-
-// The extended expressions themselves.
+// The extended expressions.
 float ExactDifference(float a, float b) { return StoreFloat(static_cast<Real>(a) - b); }
 float ExactSum(float a, float b) { return StoreFloat(static_cast<Real>(a) + b); }
 float ExactRadius(float pu, float pv, float u, float v) {
@@ -68,178 +54,138 @@ int64_t ExactProjection(float centre, float d, float factor) {
     return RoundToInt64(static_cast<Real>(centre) - d / static_cast<Real>(factor));
 }
 
-}  // namespace
-
-#if NK3D_FAST_PATHS
-
-namespace {
-
-// Turn: y = fl(fl(c * r) + p) with c the double cosine (or sine). |c| <= 1,
-// so one ulp of c is at most 2^-52 and 16 ulp at most 2^-48: |r| 2^-48 from
-// c, |r| u from the product, |y| u from the sum. The extended path: 4 ulp of
-// cosl, |r| 2^-61, and |r| w + |y| w. Twice the sum is below
-// |r| 2^-46.9 + |y| 2^-51.9; with |y| 2^-51 for the ends, (|r| + |y|) 2^-46
-// covers it. The same bound serves the scalar functions (4 ulp) with room.
-double TurnBound(double r, double y) { return (std::fabs(r) + std::fabs(y)) * 0x1p-46; }
-
-float TurnLane(double trig, float radius, float p, float (*exact)(float, float, float), float angle) {
-    const double y = trig * radius + p;
-    float out;
-    if (SingleFloat(y, TurnBound(radius, y), out)) return out;
-    ++Count(FastPath::Turn).Fallbacks;
-    return exact(angle, radius, p);
-}
-
-}  // namespace
-
-// Difference and sum of two floats: one rounding each, |d| u in double and
-// |d| w in extended; twice that plus |d| 2^-51 is below |d| 2^-50.
-float StoredDifference(float a, float b) {
-    ++Count(FastPath::Difference).Tried;
-    const double d = static_cast<double>(a) - b;
-    float out;
-    if (SingleFloat(d, std::fabs(d) * 0x1p-50, out)) return out;
-    ++Count(FastPath::Difference).Fallbacks;
-    return ExactDifference(a, b);
-}
-
-float StoredSum(float a, float b) {
-    ++Count(FastPath::Sum).Tried;
-    const double s = static_cast<double>(a) + b;
-    float out;
-    if (SingleFloat(s, std::fabs(s) * 0x1p-50, out)) return out;
-    ++Count(FastPath::Sum).Fallbacks;
-    return ExactSum(a, b);
-}
-
-// Radius: du and dv rounded once (relative u), squared (their squares carry
-// 2u + u), summed as two terms of one sign (the relative error stays within
-// 4u), the square root halves that and rounds once more: 3u relative in
-// double, 3w in extended. Float squares neither overflow nor underflow in
-// either type. Twice 3.01 (u + w) plus 2^-51 is below 2^-49.
-float StoredRadius(float pu, float pv, float u, float v) {
-    ++Count(FastPath::Radius).Tried;
-    const double du = static_cast<double>(pu) - u;
-    const double dv = static_cast<double>(pv) - v;
-    const double r = std::sqrt(du * du + dv * dv);
-    float out;
-    if (SingleFloat(r, r * 0x1p-49, out)) return out;
-    ++Count(FastPath::Radius).Fallbacks;
-    return ExactRadius(pu, pv, u, v);
-}
-
-// Arc tangent of q = dv / du: the quotient's rounding q(1 + d), |d| <= u,
-// moves the arc tangent by |q d| / (1 + xi^2) for some xi between q and its
-// rounding, at most u (1 + 2u) |q| / (1 + q^2), and q / (1 + q^2) <= atan q
-// for q >= 0 (the difference starts at 0 and grows): a relative u. Then the
-// function's own error: 16 ulp, at most 2^-48 relative. The extended path
-// adds w and 4 ulp of atanl (2^-61). Twice the sum plus 2^-51 is below
-// 2^-46 relative to the approximation.
-double ArcTanBound(double a) { return std::fabs(a) * 0x1p-46; }
-
-float StoredArcTan(float dv, float du) {
-    ++Count(FastPath::ArcTan).Tried;
-    const double a = std::atan(static_cast<double>(dv) / du);
-    float out;
-    if (SingleFloat(a, ArcTanBound(a), out)) return out;
-    ++Count(FastPath::ArcTan).Fallbacks;
-    return ExactArcTan(dv, du);
-}
-
-void StoredTurn(float angle, float radius, float pu, float pv, float& u, float& v) {
-    Count(FastPath::Turn).Tried += 2;
-    double s, c;
-    ::sincos(angle, &s, &c);
-    u = TurnLane(c, radius, pu, ExactTurnU, angle);
-    v = TurnLane(s, radius, pv, ExactTurnV, angle);
-}
-
-// Factor: view + z rounded once, the quotient once: 2u relative in double,
-// 2w in extended; twice that plus 2^-51 is below 2^-50.
-float StoredFactor(int16_t view, float z) {
-    ++Count(FastPath::Factor).Tried;
-    const double v = view;
-    const double f = (v + z) / v;
-    float out;
-    if (SingleFloat(f, std::fabs(f) * 0x1p-50, out)) return out;
-    ++Count(FastPath::Factor).Fallbacks;
-    return ExactFactor(view, z);
-}
-
-// Projection: the quotient q = d / f rounded (|q| u), the difference
-// t = c - q rounded (|t| u): |q| u + |t| u in double, |q| w + |t| w in
-// extended. Twice that plus |t| 2^-51 is below (|q| + |t|) 2^-50.
-int64_t RoundedProjection(float centre, float d, float factor) {
-    ++Count(FastPath::Projection).Tried;
-    const double q = static_cast<double>(d) / factor;
-    const double t = centre - q;
-    int64_t out;
-    if (SingleInt(t, (std::fabs(q) + std::fabs(t)) * 0x1p-50, out)) return out;
-    ++Count(FastPath::Projection).Fallbacks;
-    return ExactProjection(centre, d, factor);
-}
-
-#else
-
-float StoredDifference(float a, float b) { return ExactDifference(a, b); }
-float StoredSum(float a, float b) { return ExactSum(a, b); }
-float StoredRadius(float pu, float pv, float u, float v) { return ExactRadius(pu, pv, u, v); }
-float StoredArcTan(float dv, float du) { return ExactArcTan(dv, du); }
-void StoredTurn(float angle, float radius, float pu, float pv, float& u, float& v) {
-    u = ExactTurnU(angle, radius, pu);
-    v = ExactTurnV(angle, radius, pv);
-}
-float StoredFactor(int16_t view, float z) { return ExactFactor(view, z); }
-int64_t RoundedProjection(float centre, float d, float factor) {
-    return ExactProjection(centre, d, factor);
-}
-
-#endif
-
 #if NK3D_AVX2_PATHS
 
 extern "C" __m256d _ZGVdN4v_sin(__m256d);
 extern "C" __m256d _ZGVdN4v_cos(__m256d);
+extern "C" __m256d _ZGVdN4v_atan(__m256d);
 
 namespace {
 
-// Four lanes of TurnLane: the same expression and bound, libmvec's sine and
-// cosine (16 ulp taken for their documented 4). A lane whose interval holds
-// a rounding point is done again by the extended path.
+// Four lanes of SingleFloat: the floats of the lower ends, and in good a bit
+// for each lane whose two ends gave the same bits and no infinity or
+// not-a-number (refused by their exponent field, all ones).
+__attribute__((target("avx2"))) __m128 SingleFloat4(__m256d y, __m256d bound, int& good) {
+    const __m128 lo = _mm256_cvtpd_ps(_mm256_sub_pd(y, bound));
+    const __m128 hi = _mm256_cvtpd_ps(_mm256_add_pd(y, bound));
+    const __m128i lo_bits = _mm_castps_si128(lo);
+    const __m128i same = _mm_cmpeq_epi32(lo_bits, _mm_castps_si128(hi));
+    const __m128i exp_mask = _mm_set1_epi32(0x7f800000);
+    const __m128i special = _mm_cmpeq_epi32(_mm_and_si128(lo_bits, exp_mask), exp_mask);
+    good = _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(special, same)));
+    return lo;
+}
+
+__attribute__((target("avx2"))) __m256d Abs4(__m256d x) {
+    return _mm256_and_pd(x, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffll)));
+}
+
+// Four lanes of TurnLane: the same expression and bound (taken for 16 ulp
+// of libmvec's sine and cosine, whose documented error is 4 ulp). A lane
+// whose interval holds a rounding point is done again by the extended path.
 __attribute__((target("avx2"))) void TurnQuadAvx2(const float* angle, const float* radius, float pu,
                                                   float pv, float* u, float* v) {
     const __m256d a = _mm256_cvtps_pd(_mm_loadu_ps(angle));
     const __m256d r = _mm256_cvtps_pd(_mm_loadu_ps(radius));
-    const __m256d abs_mask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffll));
     const __m256d scale = _mm256_set1_pd(0x1p-46);
-    const __m256d abs_r = _mm256_and_pd(r, abs_mask);
+    const __m256d abs_r = Abs4(r);
     const __m256d trig[2] = {_ZGVdN4v_cos(a), _ZGVdN4v_sin(a)};
     const float pivot[2] = {pu, pv};
     float* out[2] = {u, v};
     for (int k = 0; k < 2; ++k) {
         const __m256d y = _mm256_add_pd(_mm256_mul_pd(trig[k], r), _mm256_set1_pd(pivot[k]));
-        const __m256d bound = _mm256_mul_pd(_mm256_add_pd(abs_r, _mm256_and_pd(y, abs_mask)), scale);
-        const __m128 lo = _mm256_cvtpd_ps(_mm256_sub_pd(y, bound));
-        const __m128 hi = _mm256_cvtpd_ps(_mm256_add_pd(y, bound));
-        // Equal bits, and not infinite (infinity is the only value whose
-        // exponent field is all ones and passes the bit test with itself;
-        // a not-a-number passes it too, so both are refused by the exponent).
-        const __m128i lo_bits = _mm_castps_si128(lo);
-        const __m128i same = _mm_cmpeq_epi32(lo_bits, _mm_castps_si128(hi));
-        const __m128i exp_field = _mm_and_si128(lo_bits, _mm_set1_epi32(0x7f800000));
-        const __m128i finite = _mm_xor_si128(_mm_cmpeq_epi32(exp_field, _mm_set1_epi32(0x7f800000)),
-                                             _mm_set1_epi32(-1));
-        const int good = _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(same, finite)));
-        _mm_storeu_ps(out[k], lo);
-        if (good != 0xF) {
-            for (int lane = 0; lane < 4; ++lane) {
-                if (good & (1 << lane)) continue;
-                ++Count(FastPath::Turn).Fallbacks;
-                out[k][lane] = k == 0 ? ExactTurnU(angle[lane], radius[lane], pu)
-                                      : ExactTurnV(angle[lane], radius[lane], pv);
-            }
+        const __m256d bound = _mm256_mul_pd(_mm256_add_pd(abs_r, Abs4(y)), scale);
+        int good;
+        _mm_storeu_ps(out[k], SingleFloat4(y, bound, good));
+        if (good == 0xF) continue;
+        for (int lane = 0; lane < 4; ++lane) {
+            if (good & (1 << lane)) continue;
+            ++FastPathTally(FastPath::Turn).Fallbacks;
+            out[k][lane] = k == 0 ? ExactTurnU(angle[lane], radius[lane], pu)
+                                  : ExactTurnV(angle[lane], radius[lane], pv);
         }
     }
+}
+
+// Four lanes of StoredDifference, the absolute value taken (exact), with
+// the same bound; lanes that fail are done by the extended path.
+__attribute__((target("avx2"))) __m256d AbsDifference4(__m256d a, __m256d b, const float* fa,
+                                                       float fb, float* out) {
+    const __m256d d = _mm256_sub_pd(a, b);
+    int good;
+    _mm_storeu_ps(out, SingleFloat4(d, _mm256_mul_pd(Abs4(d), _mm256_set1_pd(0x1p-50)), good));
+    if (good != 0xF) {
+        for (int lane = 0; lane < 4; ++lane) {
+            if (good & (1 << lane)) continue;
+            ++FastPathTally(FastPath::Difference).Fallbacks;
+            out[lane] = ExactDifference(fa[lane], fb);
+        }
+    }
+    for (int lane = 0; lane < 4; ++lane) out[lane] = std::fabs(out[lane]);
+    return d;
+}
+
+// Four lanes of StoredRadius and StoredArcTan with their bounds; the arc
+// tangent is libmvec's, within 16 ulp as the bound of StoredArcTan takes.
+__attribute__((target("avx2"))) void PolarQuadAvx2(const float* u, const float* v, float pu, float pv,
+                                                   PolarQuad& q) {
+    const __m256d pu4 = _mm256_set1_pd(pu), pv4 = _mm256_set1_pd(pv);
+    const __m256d u4 = _mm256_cvtps_pd(_mm_loadu_ps(u)), v4 = _mm256_cvtps_pd(_mm_loadu_ps(v));
+    // u - pu is pu - u negated, exactly: its square is that of the radius.
+    const __m256d du = AbsDifference4(u4, pu4, u, pu, q.AbsDU);
+    const __m256d dv = AbsDifference4(v4, pv4, v, pv, q.AbsDV);
+    FastPathTally(FastPath::Difference).Tried += 8;
+
+    const __m256d r = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(du, du), _mm256_mul_pd(dv, dv)));
+    int good;
+    _mm_storeu_ps(q.Radius, SingleFloat4(r, _mm256_mul_pd(r, _mm256_set1_pd(0x1p-49)), good));
+    FastPathTally(FastPath::Radius).Tried += 4;
+    if (good != 0xF) {
+        for (int lane = 0; lane < 4; ++lane) {
+            if (good & (1 << lane)) continue;
+            ++FastPathTally(FastPath::Radius).Fallbacks;
+            q.Radius[lane] = ExactRadius(pu, pv, u[lane], v[lane]);
+        }
+    }
+
+    // Lanes with AbsDU 0 divide by zero here; their result is never used.
+    const __m256d quotient = _mm256_div_pd(_mm256_cvtps_pd(_mm_loadu_ps(q.AbsDV)),
+                                           _mm256_cvtps_pd(_mm_loadu_ps(q.AbsDU)));
+    const __m256d a = _ZGVdN4v_atan(quotient);
+    _mm_storeu_ps(q.ArcTan, SingleFloat4(a, _mm256_mul_pd(Abs4(a), _mm256_set1_pd(0x1p-46)), good));
+    for (int lane = 0; lane < 4; ++lane) {
+        if (q.AbsDU[lane] == 0.0f) continue;
+        ++FastPathTally(FastPath::ArcTan).Tried;
+        if (good & (1 << lane)) continue;
+        ++FastPathTally(FastPath::ArcTan).Fallbacks;
+        q.ArcTan[lane] = ExactArcTan(q.AbsDV[lane], q.AbsDU[lane]);
+    }
+}
+
+// Four lanes of StoredSum, same bound.
+__attribute__((target("avx2"))) void SumsAvx2(float* a, int n, float delta) {
+    const __m256d d = _mm256_set1_pd(delta);
+    const __m256d scale = _mm256_set1_pd(0x1p-50);
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m256d s = _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(a + k)), d);
+        int good;
+        const __m128 stored = SingleFloat4(s, _mm256_mul_pd(Abs4(s), scale), good);
+        if (good == 0xF) {
+            _mm_storeu_ps(a + k, stored);
+            continue;
+        }
+        float lanes[4];
+        _mm_storeu_ps(lanes, stored);
+        for (int lane = 0; lane < 4; ++lane) {
+            if (good & (1 << lane)) continue;
+            ++FastPathTally(FastPath::Sum).Fallbacks;
+            lanes[lane] = ExactSum(a[k + lane], delta);
+        }
+        for (int lane = 0; lane < 4; ++lane) a[k + lane] = lanes[lane];
+    }
+    FastPathTally(FastPath::Sum).Tried += k;
+    for (; k < n; ++k) a[k] = StoredSum(a[k], delta);
 }
 
 const bool HasAvx2 = __builtin_cpu_supports("avx2");
@@ -251,10 +197,32 @@ const bool HasAvx2 = __builtin_cpu_supports("avx2");
 void StoredTurnQuad(const float* angle, const float* radius, float pu, float pv, float* u, float* v) {
 #if NK3D_AVX2_PATHS
     if (HasAvx2) {
-        Count(FastPath::Turn).Tried += 8;
+        FastPathTally(FastPath::Turn).Tried += 8;
         TurnQuadAvx2(angle, radius, pu, pv, u, v);
         return;
     }
 #endif
     for (int k = 0; k < 4; ++k) StoredTurn(angle[k], radius[k], pu, pv, u[k], v[k]);
+}
+
+bool StoredPolarQuad(const float* u, const float* v, float pu, float pv, PolarQuad& out) {
+#if NK3D_AVX2_PATHS
+    if (HasAvx2) {
+        PolarQuadAvx2(u, v, pu, pv, out);
+        return true;
+    }
+#else
+    (void)u, (void)v, (void)pu, (void)pv, (void)out;
+#endif
+    return false;
+}
+
+void StoredSums(float* a, int n, float delta) {
+#if NK3D_AVX2_PATHS
+    if (HasAvx2) {
+        SumsAvx2(a, n, delta);
+        return;
+    }
+#endif
+    for (int k = 0; k < n; ++k) a[k] = StoredSum(a[k], delta);
 }

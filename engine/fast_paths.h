@@ -74,22 +74,176 @@ extern FastPathCount FastPathCounts[static_cast<int>(FastPath::Count)];
 const char* FastPathName(FastPath path);
 void ResetFastPathCounts();
 
+inline FastPathCount& FastPathTally(FastPath path) { return FastPathCounts[static_cast<int>(path)]; }
+
+// The extended expressions themselves: the fallbacks, and all there is with
+// the shortcuts off.
 // fl32(a - b), the difference formed in extended precision.
-float StoredDifference(float a, float b);
+float ExactDifference(float a, float b);
 // fl32(a + b), the sum formed in extended precision.
-float StoredSum(float a, float b);
+float ExactSum(float a, float b);
 // fl32(sqrt(du^2 + dv^2)) with du = pu - u and dv = pv - v, all in extended precision.
-float StoredRadius(float pu, float pv, float u, float v);
+float ExactRadius(float pu, float pv, float u, float v);
 // fl32(atan(dv / du)), quotient and arc tangent in extended precision.
-float StoredArcTan(float dv, float du);
-// The turned plane point: fl32(cos(angle) * radius + pu) and
+float ExactArcTan(float dv, float du);
+// The turned plane point: fl32(cos(angle) * radius + pu), and
 // fl32(sin(angle) * radius + pv), each an extended expression.
-void StoredTurn(float angle, float radius, float pu, float pv, float& u, float& v);
+float ExactTurnU(float angle, float radius, float pu);
+float ExactTurnV(float angle, float radius, float pv);
 // fl32((view + z) / view) in extended precision.
-float StoredFactor(int16_t view, float z);
+float ExactFactor(int16_t view, float z);
 // RoundToInt64(centre - d / factor) in extended precision.
-int64_t RoundedProjection(float centre, float d, float factor);
+int64_t ExactProjection(float centre, float d, float factor);
+
+#if NK3D_FAST_PATHS
+
+// The shortcuts, each the same value as its extended expression above. u is
+// 2^-53, the unit roundoff of double, and w = 2^-64 that of the extended
+// type. All inputs are floats, exactly representable in both types, so
+// converting them costs nothing. Every single operation rounds its exact
+// result by a relative u (double) or w (extended). A bound is at least twice
+// the sum of the error terms of both paths, plus |approximation| * 2^-51 for
+// the rounding of the interval's two ends (see SingleFloat); the factor 2
+// also absorbs second-order terms and the rounding made in computing the
+// bound itself. Library functions: glibc documents its scalar double and its
+// extended sin, cos and atan within 1 ulp, its vector (libmvec) ones within
+// 4 ulp; the bounds take 4 ulp for the scalar and extended functions and
+// 16 ulp for the vector ones.
+
+// Turn: y = fl(fl(c * r) + p) with c the double cosine (or sine). |c| <= 1,
+// so one ulp of c is at most 2^-52 and 16 ulp at most 2^-48: |r| 2^-48 from
+// c, |r| u from the product, |y| u from the sum. The extended path: 4 ulp of
+// cosl, |r| 2^-61, and |r| w + |y| w. Twice the sum is below
+// |r| 2^-46.9 + |y| 2^-51.9; with |y| 2^-51 for the ends, (|r| + |y|) 2^-46
+// covers it. The same bound serves the scalar functions (4 ulp) with room.
+inline double TurnBound(double r, double y) { return (std::fabs(r) + std::fabs(y)) * 0x1p-46; }
+
+inline float TurnLane(double trig, float radius, float p, float (*exact)(float, float, float), float angle) {
+    const double y = trig * radius + p;
+    float out;
+    if (SingleFloat(y, TurnBound(radius, y), out)) return out;
+    ++FastPathTally(FastPath::Turn).Fallbacks;
+    return exact(angle, radius, p);
+}
+
+// Difference and sum of two floats: one rounding each, |d| u in double and
+// |d| w in extended; twice that plus |d| 2^-51 is below |d| 2^-50.
+inline float StoredDifference(float a, float b) {
+    ++FastPathTally(FastPath::Difference).Tried;
+    const double d = static_cast<double>(a) - b;
+    float out;
+    if (SingleFloat(d, std::fabs(d) * 0x1p-50, out)) return out;
+    ++FastPathTally(FastPath::Difference).Fallbacks;
+    return ExactDifference(a, b);
+}
+
+inline float StoredSum(float a, float b) {
+    ++FastPathTally(FastPath::Sum).Tried;
+    const double s = static_cast<double>(a) + b;
+    float out;
+    if (SingleFloat(s, std::fabs(s) * 0x1p-50, out)) return out;
+    ++FastPathTally(FastPath::Sum).Fallbacks;
+    return ExactSum(a, b);
+}
+
+// Radius: du and dv rounded once (relative u), squared (their squares carry
+// 2u + u), summed as two terms of one sign (the relative error stays within
+// 4u), the square root halves that and rounds once more: 3u relative in
+// double, 3w in extended. Float squares neither overflow nor underflow in
+// either type. Twice 3.01 (u + w) plus 2^-51 is below 2^-49.
+inline float StoredRadius(float pu, float pv, float u, float v) {
+    ++FastPathTally(FastPath::Radius).Tried;
+    const double du = static_cast<double>(pu) - u;
+    const double dv = static_cast<double>(pv) - v;
+    const double r = std::sqrt(du * du + dv * dv);
+    float out;
+    if (SingleFloat(r, r * 0x1p-49, out)) return out;
+    ++FastPathTally(FastPath::Radius).Fallbacks;
+    return ExactRadius(pu, pv, u, v);
+}
+
+// Arc tangent of q = dv / du: the quotient's rounding q(1 + d), |d| <= u,
+// moves the arc tangent by |q d| / (1 + xi^2) for some xi between q and its
+// rounding, at most u (1 + 2u) |q| / (1 + q^2), and q / (1 + q^2) <= atan q
+// for q >= 0 (the difference starts at 0 and grows): a relative u. Then the
+// function's own error: 16 ulp, at most 2^-48 relative. The extended path
+// adds w and 4 ulp of atanl (2^-61). Twice the sum plus 2^-51 is below
+// 2^-46 relative to the approximation.
+inline double ArcTanBound(double a) { return std::fabs(a) * 0x1p-46; }
+
+inline float StoredArcTan(float dv, float du) {
+    ++FastPathTally(FastPath::ArcTan).Tried;
+    const double a = std::atan(static_cast<double>(dv) / du);
+    float out;
+    if (SingleFloat(a, ArcTanBound(a), out)) return out;
+    ++FastPathTally(FastPath::ArcTan).Fallbacks;
+    return ExactArcTan(dv, du);
+}
+
+inline void StoredTurn(float angle, float radius, float pu, float pv, float& u, float& v) {
+    FastPathTally(FastPath::Turn).Tried += 2;
+    double s, c;
+    ::sincos(angle, &s, &c);
+    u = TurnLane(c, radius, pu, ExactTurnU, angle);
+    v = TurnLane(s, radius, pv, ExactTurnV, angle);
+}
+
+// Factor: view + z rounded once, the quotient once: 2u relative in double,
+// 2w in extended; twice that plus 2^-51 is below 2^-50.
+inline float StoredFactor(int16_t view, float z) {
+    ++FastPathTally(FastPath::Factor).Tried;
+    const double v = view;
+    const double f = (v + z) / v;
+    float out;
+    if (SingleFloat(f, std::fabs(f) * 0x1p-50, out)) return out;
+    ++FastPathTally(FastPath::Factor).Fallbacks;
+    return ExactFactor(view, z);
+}
+
+// Projection: the quotient q = d / f rounded (|q| u), the difference
+// t = c - q rounded (|t| u): |q| u + |t| u in double, |q| w + |t| w in
+// extended. Twice that plus |t| 2^-51 is below (|q| + |t|) 2^-50.
+inline int64_t RoundedProjection(float centre, float d, float factor) {
+    ++FastPathTally(FastPath::Projection).Tried;
+    const double q = static_cast<double>(d) / factor;
+    const double t = centre - q;
+    int64_t out;
+    if (SingleInt(t, (std::fabs(q) + std::fabs(t)) * 0x1p-50, out)) return out;
+    ++FastPathTally(FastPath::Projection).Fallbacks;
+    return ExactProjection(centre, d, factor);
+}
+
+#else
+
+inline float StoredDifference(float a, float b) { return ExactDifference(a, b); }
+inline float StoredSum(float a, float b) { return ExactSum(a, b); }
+inline float StoredRadius(float pu, float pv, float u, float v) { return ExactRadius(pu, pv, u, v); }
+inline float StoredArcTan(float dv, float du) { return ExactArcTan(dv, du); }
+inline void StoredTurn(float angle, float radius, float pu, float pv, float& u, float& v) {
+    u = ExactTurnU(angle, radius, pu);
+    v = ExactTurnV(angle, radius, pv);
+}
+inline float StoredFactor(int16_t view, float z) { return ExactFactor(view, z); }
+inline int64_t RoundedProjection(float centre, float d, float factor) {
+    return ExactProjection(centre, d, factor);
+}
+
+#endif
 
 // StoredTurn for four consecutive slots: angle[k] and radius[k] give u[k]
 // and v[k]. Four lanes at once where the processor has AVX2.
 void StoredTurnQuad(const float* angle, const float* radius, float pu, float pv, float* u, float* v);
+
+// The stored parts of the polar form of four consecutive plane points
+// (u[k], v[k]) about (pu, pv): AbsDU = |StoredDifference(u, pu)|, AbsDV
+// likewise, Radius = StoredRadius(pu, pv, u, v), and ArcTan =
+// StoredArcTan(AbsDV, AbsDU) wherever AbsDU is not 0 (elsewhere left
+// unspecified). False, with nothing computed, where the processor has no
+// four-lane unit for it: the caller then goes one point at a time.
+struct PolarQuad {
+    float AbsDU[4], AbsDV[4], Radius[4], ArcTan[4];
+};
+bool StoredPolarQuad(const float* u, const float* v, float pu, float pv, PolarQuad& out);
+
+// a[k] = StoredSum(a[k], delta) for k below n.
+void StoredSums(float* a, int n, float delta);

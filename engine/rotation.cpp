@@ -83,20 +83,20 @@ void ChoosePlane() {
     }
 }
 
-// The polar angle of (PointU, PointV) about the pivot, in 0 to 2 pi: the
-// arc tangent of the absolute slope, then the quadrant corrections in order.
-float PlaneAngle() {
+// The polar angle of the plane point (u, v) about the pivot, in 0 to 2 pi,
+// from its stored absolute differences: the arc tangent of the absolute
+// slope (arctan, when given, is StoredArcTan(absdv, absdu)), then the
+// quadrant corrections in order.
+float PlaneAngle(float u, float v, float absdu, float absdv, const float* arctan) {
     EngineState& e = Engine;
-    const float u = e.PointU, v = e.PointV;
-    const float pu = e.PivotU, pv = e.PivotV;
-    // |fl(x)| is fl(|x|): rounding is symmetric.
-    e.AbsDV = std::fabs(StoredDifference(v, pv));
-    e.AbsDU = std::fabs(StoredDifference(u, pu));
+    const Real pu = e.PivotU, pv = e.PivotV;
+    e.AbsDV = absdv;
+    e.AbsDU = absdu;
     // With only AbsDU zero the angle is left for the corrections below.
     if (e.AbsDU == 0.0f && e.AbsDV == 0.0f) {
         e.PolarAngle = 0.0f;
     } else if (e.AbsDU != 0.0f) {
-        e.PolarAngle = StoredArcTan(e.AbsDV, e.AbsDU);
+        e.PolarAngle = arctan != nullptr ? *arctan : StoredArcTan(e.AbsDV, e.AbsDU);
     }
     if (u < pu && v > pv) e.PolarAngle = StoreFloat(Pi - e.PolarAngle);
     if (u < pu && v < pv) e.PolarAngle = StoreFloat(Pi + e.PolarAngle);
@@ -116,20 +116,36 @@ void PrepareRotation() {
     e.LastIndex = e.VertexCount;
     ChoosePlane();
     const int last = LastVertex(e.LastIndex);
-    for (int i = e.FirstIndex; i <= last; ++i) {
+    const float* const plane_u = PlaneArray(e.RotationPlane, true);
+    const float* const plane_v = PlaneArray(e.RotationPlane, false);
+    int i = e.FirstIndex;
+    // Four points at a time where that is possible; the last point always
+    // goes one at a time, so the cursor and the plane point end as it leaves them.
+    if (plane_u != nullptr) {
+        PolarQuad q;
+        for (; i + 3 < last && StoredPolarQuad(&plane_u[i], &plane_v[i], e.PivotU, e.PivotV, q); i += 4) {
+            for (int k = 0; k < 4; ++k) {
+                e.VertRadius[i + k] = q.Radius[k];
+                e.VertAngle[i + k] = PlaneAngle(plane_u[i + k], plane_v[i + k], q.AbsDU[k], q.AbsDV[k],
+                                                &q.ArcTan[k]);
+            }
+        }
+    }
+    for (; i <= last; ++i) {
         e.VertexIndex = static_cast<uint16_t>(i);
         GetPlanePoint();
-        e.VertRadius[i] = StoredRadius(e.PivotU, e.PivotV, e.PointU, e.PointV);
-        e.VertAngle[i] = PlaneAngle();
+        const float u = e.PointU, v = e.PointV;
+        e.VertRadius[i] = StoredRadius(e.PivotU, e.PivotV, u, v);
+        // |fl(x)| is fl(|x|): rounding is symmetric.
+        e.VertAngle[i] = PlaneAngle(u, v, std::fabs(StoredDifference(u, e.PivotU)),
+                                    std::fabs(StoredDifference(v, e.PivotV)), nullptr);
     }
 }
 
 void TurnAngles(float delta) {
     // Angles are not reduced into 0 to 2 pi; repeated turns let them grow.
     const int last = LastVertex(Engine.VertexCount);
-    for (int i = 1; i <= last; ++i) {
-        Engine.VertAngle[i] = StoredSum(Engine.VertAngle[i], delta);
-    }
+    if (last >= 1) StoredSums(&Engine.VertAngle[1], last, delta);
 }
 
 void ApplyRotation() {
