@@ -162,6 +162,83 @@ __attribute__((target("avx2"))) void PolarQuadAvx2(const float* u, const float* 
     }
 }
 
+// Four lanes of SingleInt: the nearest integers (halves to even) of the
+// lower ends, and in good a bit for each lane whose two ends round alike
+// and lie within 2^31.
+__attribute__((target("avx2"))) __m128i SingleInt4(__m256d t, __m256d bound, int& good) {
+    const __m256d lo = _mm256_sub_pd(t, bound), hi = _mm256_add_pd(t, bound);
+    const __m256d shift = _mm256_set1_pd(0x1.8p52);
+    const __m256d nlo = _mm256_sub_pd(_mm256_add_pd(lo, shift), shift);
+    const __m256d nhi = _mm256_sub_pd(_mm256_add_pd(hi, shift), shift);
+    const __m256d limit = _mm256_set1_pd(0x1p31);
+    const __m256d ok = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(nlo, nhi, _CMP_EQ_OQ),
+                                                   _mm256_cmp_pd(lo, _mm256_sub_pd(_mm256_setzero_pd(), limit), _CMP_GT_OQ)),
+                                     _mm256_cmp_pd(hi, limit, _CMP_LT_OQ));
+    good = _mm256_movemask_pd(ok);
+    // Integers below 2^31 in size: the conversion is exact.
+    return _mm256_cvtpd_epi32(_mm256_blendv_pd(_mm256_setzero_pd(), nlo, ok));
+}
+
+// Four lanes of StoredDifference without the absolute value.
+__attribute__((target("avx2"))) __m256d Difference4(float a, const float* b) {
+    const __m256d d = _mm256_sub_pd(_mm256_set1_pd(a), _mm256_cvtps_pd(_mm_loadu_ps(b)));
+    int good;
+    float out[4];
+    _mm_storeu_ps(out, SingleFloat4(d, _mm256_mul_pd(Abs4(d), _mm256_set1_pd(0x1p-50)), good));
+    if (good != 0xF) {
+        for (int lane = 0; lane < 4; ++lane) {
+            if (good & (1 << lane)) continue;
+            ++FastPathTally(FastPath::Difference).Fallbacks;
+            out[lane] = ExactDifference(a, b[lane]);
+        }
+    }
+    return _mm256_cvtps_pd(_mm_loadu_ps(out));
+}
+
+// Four lanes of StoredFactor and RoundedProjection, same bounds.
+__attribute__((target("avx2"))) void ProjectFourAvx2(const float* x, const float* y, const float* z,
+                                                     float cx, float cy, int16_t view, int64_t* px,
+                                                     int64_t* py) {
+    const __m256d dx = Difference4(cx, x), dy = Difference4(cy, y);
+    FastPathTally(FastPath::Difference).Tried += 8;
+    const __m256d v = _mm256_set1_pd(view);
+    const __m256d f = _mm256_div_pd(_mm256_add_pd(v, _mm256_cvtps_pd(_mm_loadu_ps(z))), v);
+    int good;
+    float factor[4];
+    _mm_storeu_ps(factor, SingleFloat4(f, _mm256_mul_pd(Abs4(f), _mm256_set1_pd(0x1p-50)), good));
+    FastPathTally(FastPath::Factor).Tried += 4;
+    if (good != 0xF) {
+        for (int lane = 0; lane < 4; ++lane) {
+            if (good & (1 << lane)) continue;
+            ++FastPathTally(FastPath::Factor).Fallbacks;
+            factor[lane] = ExactFactor(view, z[lane]);
+        }
+    }
+    const __m256d fs = _mm256_cvtps_pd(_mm_loadu_ps(factor));
+    const __m256d scale = _mm256_set1_pd(0x1p-50);
+    const __m256d d[2] = {dx, dy};
+    const float centre[2] = {cx, cy};
+    int64_t* out[2] = {px, py};
+    for (int k = 0; k < 2; ++k) {
+        const __m256d q = _mm256_div_pd(d[k], fs);
+        const __m256d t = _mm256_sub_pd(_mm256_set1_pd(centre[k]), q);
+        const __m128i n = SingleInt4(t, _mm256_mul_pd(_mm256_add_pd(Abs4(q), Abs4(t)), scale), good);
+        int32_t lanes[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), n);
+        float dl[4];
+        _mm_storeu_ps(dl, _mm256_cvtpd_ps(d[k]));
+        for (int lane = 0; lane < 4; ++lane) {
+            if (good & (1 << lane)) {
+                out[k][lane] = lanes[lane];
+                continue;
+            }
+            ++FastPathTally(FastPath::Projection).Fallbacks;
+            out[k][lane] = ExactProjection(centre[k], dl[lane], factor[lane]);
+        }
+    }
+    FastPathTally(FastPath::Projection).Tried += 8;
+}
+
 // Four lanes of StoredSum, same bound.
 __attribute__((target("avx2"))) void SumsAvx2(float* a, int n, float delta) {
     const __m256d d = _mm256_set1_pd(delta);
@@ -225,4 +302,17 @@ void StoredSums(float* a, int n, float delta) {
     }
 #endif
     for (int k = 0; k < n; ++k) a[k] = StoredSum(a[k], delta);
+}
+
+bool ProjectedFour(const float* x, const float* y, const float* z, float cx, float cy, int16_t view,
+                   int64_t* px, int64_t* py) {
+#if NK3D_AVX2_PATHS
+    if (HasAvx2) {
+        ProjectFourAvx2(x, y, z, cx, cy, view, px, py);
+        return true;
+    }
+#else
+    (void)x, (void)y, (void)z, (void)cx, (void)cy, (void)view, (void)px, (void)py;
+#endif
+    return false;
 }

@@ -32,26 +32,43 @@ void ClampPoint(int16_t& x, int16_t& y) {
     if (y < 0) y = 0;
 }
 
+// The depth slot j is drawn at. A vertex at or behind the eye (the test is
+// strict) is drawn as if it lay at -NearLimit, beyond the plane z = 0, not
+// just in front of the eye. Kept on purpose: the scenes' frames depend on it.
+float DepthOf(int j) {
+    const EngineState& e = Engine;
+    return static_cast<Real>(e.VertZ[j]) > -static_cast<Real>(e.ViewDistance)
+               ? e.VertZ[j]
+               : StoreFloat(-static_cast<Real>(e.NearLimit));
+}
+
 // Projects slot j into corner c of QuadX/QuadY and returns the depth used.
-// A vertex at or behind the eye (the test is strict) is drawn as if it lay
-// at -NearLimit, beyond the plane z = 0, not just in front of the eye. Kept
-// on purpose: the scenes' frames depend on it.
 float ProjectVertex(int j, int c) {
     EngineState& e = Engine;
     const float dy = StoredDifference(e.ScreenCenterY, e.VertY[j]);
     const float dx = StoredDifference(e.ScreenCenterX, e.VertX[j]);
-    const float z = static_cast<Real>(e.VertZ[j]) > -static_cast<Real>(e.ViewDistance)
-                        ? e.VertZ[j]
-                        : StoreFloat(-static_cast<Real>(e.NearLimit));
+    const float z = DepthOf(j);
     const float factor = StoredFactor(e.ViewDistance, z);
     e.QuadX[c] = Low16(RoundedProjection(e.ScreenCenterX, dx, factor));
     e.QuadY[c] = Low16(RoundedProjection(e.ScreenCenterY, dy, factor));
     return z;
 }
 
-// Projects the quad at VertexIndex; its depth is that of corner 4.
+// Projects the quad at VertexIndex; its depth is that of corner 4. Four
+// corners at once where the processor allows.
 float ProjectQuad() {
-    const int s = Engine.VertexIndex;
+    EngineState& e = Engine;
+    const int s = e.VertexIndex;
+    const float z[4] = {DepthOf(s), DepthOf(s + 1), DepthOf(s + 2), DepthOf(s + 3)};
+    int64_t px[4], py[4];
+    if (ProjectedFour(&e.VertX[s], &e.VertY[s], z, e.ScreenCenterX, e.ScreenCenterY, e.ViewDistance, px,
+                      py)) {
+        for (int k = 0; k < 4; ++k) {
+            e.QuadX[k + 1] = Low16(px[k]);
+            e.QuadY[k + 1] = Low16(py[k]);
+        }
+        return z[3];
+    }
     ProjectVertex(s, 1);
     ProjectVertex(s + 1, 2);
     ProjectVertex(s + 2, 3);
