@@ -18,7 +18,8 @@ const char* FastPathName(FastPath path) {
     case FastPath::Difference: return "difference";
     case FastPath::Sum: return "sum";
     case FastPath::Radius: return "radius";
-    case FastPath::ArcTan: return "arc tangent";
+    case FastPath::ArcTan: return "arctan";
+    case FastPath::Quadrant: return "quadrant";
     case FastPath::Turn: return "turn";
     case FastPath::Factor: return "factor";
     case FastPath::Projection: return "projection";
@@ -107,13 +108,33 @@ __attribute__((target("avx2"))) void TurnQuadAvx2(const float* angle, const floa
     }
 }
 
-// Four lanes of StoredDifference, the absolute value taken (exact), with
-// the same bound; lanes that fail are done by the extended path.
+// Four lanes of StoredSum's test: the floats of a + b, and in good the
+// lanes where the double sum is exact (two-sum error 0) or its interval
+// holds no rounding point, and the float is finite.
+__attribute__((target("avx2"))) __m128 Sum4(__m256d a, __m256d b, int& good) {
+    const __m256d s = _mm256_add_pd(a, b);
+    const __m256d bb = _mm256_sub_pd(s, a);
+    const __m256d aa = _mm256_sub_pd(s, bb);
+    const __m256d error = _mm256_add_pd(_mm256_sub_pd(a, aa), _mm256_sub_pd(b, bb));
+    const __m256d exact = _mm256_cmp_pd(error, _mm256_setzero_pd(), _CMP_EQ_OQ);
+    const __m256d bound = _mm256_mul_pd(Abs4(s), _mm256_set1_pd(0x1p-50));
+    int interval;
+    SingleFloat4(s, bound, interval);
+    const __m128 stored = _mm256_cvtpd_ps(_mm256_blendv_pd(_mm256_sub_pd(s, bound), s, exact));
+    const __m128i exp_mask = _mm_set1_epi32(0x7f800000);
+    const __m128i bits = _mm_castps_si128(stored);
+    const int special = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(bits, exp_mask), exp_mask)));
+    good = (interval | _mm256_movemask_pd(exact)) & ~special & 0xF;
+    return stored;
+}
+
+// Four lanes of StoredDifference, the absolute value taken (exact); lanes
+// that fail are done by the extended path.
 __attribute__((target("avx2"))) __m256d AbsDifference4(__m256d a, __m256d b, const float* fa,
                                                        float fb, float* out) {
     const __m256d d = _mm256_sub_pd(a, b);
     int good;
-    _mm_storeu_ps(out, SingleFloat4(d, _mm256_mul_pd(Abs4(d), _mm256_set1_pd(0x1p-50)), good));
+    _mm_storeu_ps(out, Sum4(a, _mm256_sub_pd(_mm256_setzero_pd(), b), good));
     if (good != 0xF) {
         for (int lane = 0; lane < 4; ++lane) {
             if (good & (1 << lane)) continue;
@@ -123,6 +144,72 @@ __attribute__((target("avx2"))) __m256d AbsDifference4(__m256d a, __m256d b, con
     }
     for (int lane = 0; lane < 4; ++lane) out[lane] = std::fabs(out[lane]);
     return d;
+}
+
+// The stored angles after the quadrant corrections. Between numbers the
+// seven tests exclude each other, so at most one applies; a point with
+// AbsDU 0 and AbsDV not 0 has u == pu and v != pv and always takes one (so
+// its angle never depends on the point before). Three of them store C - A,
+// C + A or C - A with C the extended pi or 2 pi: in double, C_d (the
+// extended constant rounded to double, off by at most 2^-51) plus or minus
+// A, rounded once: 2^-51 + |y| u from the extended value C + A, which
+// itself is rounded by |y| w. Twice that plus |y| 2^-51 is below
+// 2^-49 + |y| 2^-49. A lane with a not-a-number in it goes to Sequential:
+// its angle may be the previous point's.
+__attribute__((target("avx2"))) void QuadrantsAvx2(__m256d u4, __m256d v4, __m256d pu4, __m256d pv4,
+                                                   PolarQuad& q) {
+    static const double pi = static_cast<double>(Pi), two_pi = static_cast<double>(TwoPi);
+    static const float pi_f = StoreFloat(Pi), half_pi_f = StoreFloat(HalfPi),
+                       three_half_pi_f = StoreFloat(ThreeHalfPi);
+    const int ult = _mm256_movemask_pd(_mm256_cmp_pd(u4, pu4, _CMP_LT_OQ));
+    const int ugt = _mm256_movemask_pd(_mm256_cmp_pd(u4, pu4, _CMP_GT_OQ));
+    const int ueq = _mm256_movemask_pd(_mm256_cmp_pd(u4, pu4, _CMP_EQ_OQ));
+    const int vlt = _mm256_movemask_pd(_mm256_cmp_pd(v4, pv4, _CMP_LT_OQ));
+    const int vgt = _mm256_movemask_pd(_mm256_cmp_pd(v4, pv4, _CMP_GT_OQ));
+    const int veq = _mm256_movemask_pd(_mm256_cmp_pd(v4, pv4, _CMP_EQ_OQ));
+    q.Sequential = ~((ult | ugt | ueq) & (vlt | vgt | veq)) & 0xF;
+    float base[4];
+    for (int lane = 0; lane < 4; ++lane) base[lane] = q.AbsDU[lane] == 0.0f ? 0.0f : q.ArcTan[lane];
+    // C and the sign of A per lane: pi - A, pi + A, 2 pi - A.
+    const int plus = ult & vlt;
+    const int use_pi = (ult & vgt) | plus;
+    const int use_two_pi = ugt & vlt;
+    double c[4], sign[4];
+    for (int lane = 0; lane < 4; ++lane) {
+        const int bit = 1 << lane;
+        c[lane] = (use_pi & bit) ? pi : (use_two_pi & bit) ? two_pi : 0.0;
+        sign[lane] = (plus & bit) ? 1.0 : -1.0;
+    }
+    const __m256d y = _mm256_add_pd(_mm256_loadu_pd(c), _mm256_mul_pd(_mm256_loadu_pd(sign),
+                                                                        _mm256_cvtps_pd(_mm_loadu_ps(base))));
+    const __m256d bound = _mm256_mul_pd(_mm256_add_pd(Abs4(y), _mm256_set1_pd(1.0)), _mm256_set1_pd(0x1p-49));
+    int good;
+    float corrected[4];
+    _mm_storeu_ps(corrected, SingleFloat4(y, bound, good));
+    for (int lane = 0; lane < 4; ++lane) {
+        const int bit = 1 << lane;
+        const float a = base[lane];
+        float& out = q.Angle[lane];
+        if ((use_pi | use_two_pi) & bit) {
+            ++FastPathTally(FastPath::Quadrant).Tried;
+            if (good & bit) {
+                out = corrected[lane];
+            } else {
+                ++FastPathTally(FastPath::Quadrant).Fallbacks;
+                out = (plus & bit) ? StoreFloat(Pi + a) : (use_pi & bit) ? StoreFloat(Pi - a) : StoreFloat(TwoPi - a);
+            }
+        } else if (ueq & vgt & bit) {
+            out = half_pi_f;
+        } else if (ueq & vlt & bit) {
+            out = three_half_pi_f;
+        } else if (veq & ugt & bit) {
+            out = 0.0f;
+        } else if (veq & ult & bit) {
+            out = pi_f;
+        } else {
+            out = a;
+        }
+    }
 }
 
 // Four lanes of StoredRadius and StoredArcTan with their bounds; the arc
@@ -160,6 +247,7 @@ __attribute__((target("avx2"))) void PolarQuadAvx2(const float* u, const float* 
         ++FastPathTally(FastPath::ArcTan).Fallbacks;
         q.ArcTan[lane] = ExactArcTan(q.AbsDV[lane], q.AbsDU[lane]);
     }
+    QuadrantsAvx2(u4, v4, pu4, pv4, q);
 }
 
 // Four lanes of SingleInt: the nearest integers (halves to even) of the
@@ -181,10 +269,10 @@ __attribute__((target("avx2"))) __m128i SingleInt4(__m256d t, __m256d bound, int
 
 // Four lanes of StoredDifference without the absolute value.
 __attribute__((target("avx2"))) __m256d Difference4(float a, const float* b) {
-    const __m256d d = _mm256_sub_pd(_mm256_set1_pd(a), _mm256_cvtps_pd(_mm_loadu_ps(b)));
+    const __m256d nb = _mm256_sub_pd(_mm256_setzero_pd(), _mm256_cvtps_pd(_mm_loadu_ps(b)));
     int good;
     float out[4];
-    _mm_storeu_ps(out, SingleFloat4(d, _mm256_mul_pd(Abs4(d), _mm256_set1_pd(0x1p-50)), good));
+    _mm_storeu_ps(out, Sum4(_mm256_set1_pd(a), nb, good));
     if (good != 0xF) {
         for (int lane = 0; lane < 4; ++lane) {
             if (good & (1 << lane)) continue;
@@ -242,12 +330,10 @@ __attribute__((target("avx2"))) void ProjectFourAvx2(const float* x, const float
 // Four lanes of StoredSum, same bound.
 __attribute__((target("avx2"))) void SumsAvx2(float* a, int n, float delta) {
     const __m256d d = _mm256_set1_pd(delta);
-    const __m256d scale = _mm256_set1_pd(0x1p-50);
     int k = 0;
     for (; k + 4 <= n; k += 4) {
-        const __m256d s = _mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(a + k)), d);
         int good;
-        const __m128 stored = SingleFloat4(s, _mm256_mul_pd(Abs4(s), scale), good);
+        const __m128 stored = Sum4(_mm256_cvtps_pd(_mm_loadu_ps(a + k)), d, good);
         if (good == 0xF) {
             _mm_storeu_ps(a + k, stored);
             continue;

@@ -35,7 +35,7 @@ inline constexpr bool FastPathsOn = NK3D_FAST_PATHS != 0;
 inline bool SingleFloat(double approx, double bound, float& out) {
     const float lo = static_cast<float>(approx - bound);
     const float hi = static_cast<float>(approx + bound);
-    if (std::bit_cast<uint32_t>(lo) != std::bit_cast<uint32_t>(hi) || std::isinf(lo)) return false;
+    if (std::bit_cast<uint32_t>(lo) != std::bit_cast<uint32_t>(hi) || !std::isfinite(lo)) return false;
     out = lo;
     return true;
 }
@@ -65,7 +65,7 @@ inline bool SingleInt(double approx, double bound, int64_t& out) {
 // How often each shortcut was tried and how often its interval held a
 // rounding point and the extended path decided. Read by benchmarks and
 // tests; the program never prints them.
-enum class FastPath : uint8_t { Difference, Sum, Radius, ArcTan, Turn, Factor, Projection, Count };
+enum class FastPath : uint8_t { Difference, Sum, Radius, ArcTan, Quadrant, Turn, Factor, Projection, Count };
 struct FastPathCount {
     uint64_t Tried;
     uint64_t Fallbacks;
@@ -126,24 +126,40 @@ inline float TurnLane(double trig, float radius, float p, float (*exact)(float, 
     return exact(angle, radius, p);
 }
 
-// Difference and sum of two floats: one rounding each, |d| u in double and
-// |d| w in extended; twice that plus |d| 2^-51 is below |d| 2^-50.
-inline float StoredDifference(float a, float b) {
-    ++FastPathTally(FastPath::Difference).Tried;
-    const double d = static_cast<double>(a) - b;
-    float out;
-    if (SingleFloat(d, std::fabs(d) * 0x1p-50, out)) return out;
-    ++FastPathTally(FastPath::Difference).Fallbacks;
-    return ExactDifference(a, b);
+// Whether s, the double sum of a and b, is their exact sum: Knuth's
+// two-sum gives the rounding error of s exactly (no overflow can occur with
+// float inputs), and it is 0 only for an exact sum.
+inline bool ExactInDouble(double a, double b, double s) {
+    const double bb = s - a;
+    const double aa = s - bb;
+    return (a - aa) + (b - bb) == 0.0;
 }
 
+// Sum and difference of two floats. Where the double result is exact, it is
+// also the extended one (53 bits fit in 64), and rounding it to float is the
+// stored value, halfway cases included. Elsewhere one rounding each: |s| u
+// in double and |s| w in extended; twice that plus |s| 2^-51 is below
+// |s| 2^-50. (An inexact sum means exponents more than 29 apart, so the
+// result lies within 2^-28 of itself from the larger float, far from any
+// rounding point: the interval test never fails there, but stays.)
 inline float StoredSum(float a, float b) {
     ++FastPathTally(FastPath::Sum).Tried;
     const double s = static_cast<double>(a) + b;
+    if (ExactInDouble(a, b, s)) return static_cast<float>(s);
     float out;
     if (SingleFloat(s, std::fabs(s) * 0x1p-50, out)) return out;
     ++FastPathTally(FastPath::Sum).Fallbacks;
     return ExactSum(a, b);
+}
+
+inline float StoredDifference(float a, float b) {
+    ++FastPathTally(FastPath::Difference).Tried;
+    const double d = static_cast<double>(a) - b;
+    if (ExactInDouble(a, -static_cast<double>(b), d)) return static_cast<float>(d);
+    float out;
+    if (SingleFloat(d, std::fabs(d) * 0x1p-50, out)) return out;
+    ++FastPathTally(FastPath::Difference).Fallbacks;
+    return ExactDifference(a, b);
 }
 
 // Radius: du and dv rounded once (relative u), squared (their squares carry
@@ -238,10 +254,14 @@ void StoredTurnQuad(const float* angle, const float* radius, float pu, float pv,
 // (u[k], v[k]) about (pu, pv): AbsDU = |StoredDifference(u, pu)|, AbsDV
 // likewise, Radius = StoredRadius(pu, pv, u, v), and ArcTan =
 // StoredArcTan(AbsDV, AbsDU) wherever AbsDU is not 0 (elsewhere left
-// unspecified). False, with nothing computed, where the processor has no
+// unspecified), and Angle, the polar angle after the quadrant corrections,
+// for every lane not in the bit mask Sequential (lanes with a not-a-number,
+// whose angle may be the previous point's: the caller goes one point at a
+// time for them). False, with nothing computed, where the processor has no
 // four-lane unit for it: the caller then goes one point at a time.
 struct PolarQuad {
-    float AbsDU[4], AbsDV[4], Radius[4], ArcTan[4];
+    float AbsDU[4], AbsDV[4], Radius[4], ArcTan[4], Angle[4];
+    int Sequential;
 };
 bool StoredPolarQuad(const float* u, const float* v, float pu, float pv, PolarQuad& out);
 

@@ -85,9 +85,8 @@ void ChoosePlane() {
 
 // The polar angle of the plane point (u, v) about the pivot, in 0 to 2 pi,
 // from its stored absolute differences: the arc tangent of the absolute
-// slope (arctan, when given, is StoredArcTan(absdv, absdu)), then the
-// quadrant corrections in order.
-float PlaneAngle(float u, float v, float absdu, float absdv, const float* arctan) {
+// slope, then the quadrant corrections in order.
+float PlaneAngle(float u, float v, float absdu, float absdv) {
     EngineState& e = Engine;
     const Real pu = e.PivotU, pv = e.PivotV;
     e.AbsDV = absdv;
@@ -96,7 +95,7 @@ float PlaneAngle(float u, float v, float absdu, float absdv, const float* arctan
     if (e.AbsDU == 0.0f && e.AbsDV == 0.0f) {
         e.PolarAngle = 0.0f;
     } else if (e.AbsDU != 0.0f) {
-        e.PolarAngle = arctan != nullptr ? *arctan : StoredArcTan(e.AbsDV, e.AbsDU);
+        e.PolarAngle = StoredArcTan(e.AbsDV, e.AbsDU);
     }
     if (u < pu && v > pv) e.PolarAngle = StoreFloat(Pi - e.PolarAngle);
     if (u < pu && v < pv) e.PolarAngle = StoreFloat(Pi + e.PolarAngle);
@@ -106,6 +105,18 @@ float PlaneAngle(float u, float v, float absdu, float absdv, const float* arctan
     if (v == pv && u > pu) e.PolarAngle = 0.0f;
     if (v == pv && u < pu) e.PolarAngle = StoreFloat(Pi);
     return e.PolarAngle;
+}
+
+// The polar form of slot i, one point at a time.
+void PrepareVertex(int i) {
+    EngineState& e = Engine;
+    e.VertexIndex = static_cast<uint16_t>(i);
+    GetPlanePoint();
+    const float u = e.PointU, v = e.PointV;
+    e.VertRadius[i] = StoredRadius(e.PivotU, e.PivotV, u, v);
+    // |fl(x)| is fl(|x|): rounding is symmetric.
+    e.VertAngle[i] = PlaneAngle(u, v, std::fabs(StoredDifference(u, e.PivotU)),
+                                std::fabs(StoredDifference(v, e.PivotV)));
 }
 
 }  // namespace
@@ -120,25 +131,26 @@ void PrepareRotation() {
     const float* const plane_v = PlaneArray(e.RotationPlane, false);
     int i = e.FirstIndex;
     // Four points at a time where that is possible; the last point always
-    // goes one at a time, so the cursor and the plane point end as it leaves them.
+    // goes one at a time, so the cursor and the plane point end as it leaves
+    // them. Before a point that goes alone, PolarAngle is set to the angle
+    // of the point before it, as going one at a time all along leaves it.
     if (plane_u != nullptr) {
         PolarQuad q;
         for (; i + 3 < last && StoredPolarQuad(&plane_u[i], &plane_v[i], e.PivotU, e.PivotV, q); i += 4) {
             for (int k = 0; k < 4; ++k) {
-                e.VertRadius[i + k] = q.Radius[k];
-                e.VertAngle[i + k] = PlaneAngle(plane_u[i + k], plane_v[i + k], q.AbsDU[k], q.AbsDV[k],
-                                                &q.ArcTan[k]);
+                if (q.Sequential & (1 << k)) {
+                    if (i + k > e.FirstIndex) e.PolarAngle = e.VertAngle[i + k - 1];
+                    PrepareVertex(i + k);
+                } else {
+                    e.VertRadius[i + k] = q.Radius[k];
+                    e.VertAngle[i + k] = q.Angle[k];
+                }
             }
         }
     }
     for (; i <= last; ++i) {
-        e.VertexIndex = static_cast<uint16_t>(i);
-        GetPlanePoint();
-        const float u = e.PointU, v = e.PointV;
-        e.VertRadius[i] = StoredRadius(e.PivotU, e.PivotV, u, v);
-        // |fl(x)| is fl(|x|): rounding is symmetric.
-        e.VertAngle[i] = PlaneAngle(u, v, std::fabs(StoredDifference(u, e.PivotU)),
-                                    std::fabs(StoredDifference(v, e.PivotV)), nullptr);
+        if (i > e.FirstIndex) e.PolarAngle = e.VertAngle[i - 1];
+        PrepareVertex(i);
     }
 }
 

@@ -131,6 +131,22 @@ void BM_RotationOverBareMath(benchmark::State& state) {
 }
 BENCHMARK(BM_RotationOverBareMath);
 
+// The projection alone: every quad of the grid projected, nothing drawn.
+void BM_Projection2116(benchmark::State& state) {
+    StartEngine();
+    BuildGrid();
+    Engine.FillPolygons = false;
+    Engine.DrawEdges = false;
+    Engine.ClearEachFrame = false;
+    for (auto _ : state) {
+        RenderFrame(Engine.VertexCount);
+        benchmark::DoNotOptimize(Engine.QuadX[4]);
+    }
+    state.counters["ns/vertex"] = benchmark::Counter(
+        double(state.iterations()) * GridVertices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Projection2116);
+
 void ReportFrames(benchmark::State& state, uint64_t allocationsBefore) {
     state.counters["allocs/frame"] =
         double(Allocations.load() - allocationsBefore) / double(state.iterations());

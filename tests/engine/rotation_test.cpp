@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
 
 #include "engine/state.h"
+#include "platform/arith.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace {
@@ -230,6 +235,96 @@ TEST_F(RotationTest, PlanePointsFollowThePlaneTable) {
     EXPECT_EQ(Engine.VertX[7], 1.0f);
     EXPECT_EQ(Engine.VertY[7], 2.0f);
     EXPECT_EQ(Engine.VertZ[7], 3.0f);
+}
+
+// The polar pass and the turn written plainly in extended precision, one
+// point at a time, as the reference for the engine's (which may go four
+// points at a time, through double-precision shortcuts).
+struct PlainPolar {
+    std::vector<float> radius, angle;
+    float absDU = 0, absDV = 0, polar = 0;
+};
+PlainPolar PlainPrepare(const std::vector<float>& us, const std::vector<float>& vs, float pu, float pv,
+                        float polarBefore) {
+    PlainPolar out;
+    out.polar = polarBefore;
+    for (size_t k = 0; k < us.size(); ++k) {
+        const Real u = us[k], v = vs[k];
+        const Real du = static_cast<Real>(pu) - u, dv = static_cast<Real>(pv) - v;
+        out.radius.push_back(StoreFloat(std::sqrt(du * du + dv * dv)));
+        out.absDV = StoreFloat(std::fabs(v - pv));
+        out.absDU = StoreFloat(std::fabs(u - pu));
+        float& a = out.polar;
+        if (out.absDU == 0.0f && out.absDV == 0.0f) {
+            a = 0.0f;
+        } else if (out.absDU != 0.0f) {
+            a = StoreFloat(std::atan(static_cast<Real>(out.absDV) / out.absDU));
+        }
+        if (u < pu && v > pv) a = StoreFloat(Pi - a);
+        if (u < pu && v < pv) a = StoreFloat(Pi + a);
+        if (u > pu && v < pv) a = StoreFloat(TwoPi - a);
+        if (u == pu && v > pv) a = StoreFloat(HalfPi);
+        if (u == pu && v < pv) a = StoreFloat(ThreeHalfPi);
+        if (v == pv && u > pu) a = 0.0f;
+        if (v == pv && u < pu) a = StoreFloat(Pi);
+        out.angle.push_back(a);
+    }
+    return out;
+}
+
+bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+TEST_F(RotationTest, ManyPointsMatchThePlainExtendedComputation) {
+    // Points all round the pivot, on its lines, on it, a hair off it, far
+    // off, and not-a-number ones whose angle is the point before's.
+    const float pu = 160, pv = 100;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> us, vs;
+    const float offsets[] = {0.0f, 1e-30f, -1e-7f, 3.0f, -3.0f, 0.5f, 1e6f, -250.25f};
+    for (float du : offsets) {
+        for (float dv : offsets) {
+            us.push_back(pu + du);
+            vs.push_back(pv + dv);
+        }
+    }
+    for (int k : {5, 6, 13, 30, 31}) us[k] = nan;
+    vs[40] = nan;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> coord(-300.0f, 500.0f);
+    for (int k = 0; k < 901; ++k) {
+        us.push_back(coord(rng));
+        vs.push_back(coord(rng));
+    }
+    Engine.RotationAxis = 3;
+    Engine.CurrentObject = 1;
+    Engine.ObjectCenter[1] = {pu, pv, 0};
+    Engine.PolarAngle = 1.25f;
+    for (size_t k = 0; k < us.size(); ++k) SetVertex(int(k) + 1, us[k], vs[k], 9);
+    Engine.VertexCount = static_cast<uint16_t>(us.size());
+    PrepareRotation();
+    ASSERT_EQ(Engine.RotationPlane, 3);
+    const PlainPolar want = PlainPrepare(us, vs, pu, pv, 1.25f);
+    for (size_t k = 0; k < us.size(); ++k) {
+        EXPECT_PRED2(SameBits, Engine.VertRadius[k + 1], want.radius[k]) << k;
+        EXPECT_PRED2(SameBits, Engine.VertAngle[k + 1], want.angle[k]) << k;
+    }
+    EXPECT_EQ(Engine.VertexIndex, us.size());
+    EXPECT_EQ(Engine.PointU, us.back());
+    EXPECT_PRED2(SameBits, Engine.AbsDU, want.absDU);
+    EXPECT_PRED2(SameBits, Engine.AbsDV, want.absDV);
+    EXPECT_PRED2(SameBits, Engine.PolarAngle, want.polar);
+
+    // The turn, against cos and sin in extended precision.
+    TurnAngles(0.16f);
+    std::vector<float> angles(Engine.VertAngle.begin() + 1, Engine.VertAngle.begin() + 1 + us.size());
+    ApplyRotation();
+    const int quads = (int(us.size()) - 2 + 3) / 4;  // first slots below VertexCount - 1
+    for (int k = 0; k < 4 * quads; ++k) {
+        if (std::isnan(angles[k]) || std::isnan(Engine.VertRadius[k + 1])) continue;
+        const Real a = angles[k], r = Engine.VertRadius[k + 1];
+        EXPECT_PRED2(SameBits, Engine.VertX[k + 1], StoreFloat(std::cos(a) * r + pu)) << k;
+        EXPECT_PRED2(SameBits, Engine.VertY[k + 1], StoreFloat(std::sin(a) * r + pv)) << k;
+    }
 }
 
 }  // namespace
