@@ -2,7 +2,7 @@
 // separated, written buffered and complete at the program's end.
 #include "host/frame_log.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <cstdio>
 #include <cstring>
@@ -15,14 +15,13 @@ namespace {
 constexpr size_t TextScreenBytes = sizeof pc::Console.Cells;  // 80 x 25 cells, character then attribute
 constexpr size_t FileBufferBytes = 1 << 16;                   // lines are short; write them in big blocks
 
-uint32_t Crc32(const void* bytes, size_t size) {
-    const uLong start = crc32(0L, Z_NULL, 0);
-    return static_cast<uint32_t>(crc32(start, static_cast<const Bytef*>(bytes), static_cast<uInt>(size)));
-}
+// The CRC-32 of zlib and PNG (libdeflate's, folding with carry-less
+// multiplication where the processor has it; the same value).
+uint32_t Crc32(const void* bytes, size_t size) { return libdeflate_crc32(0, bytes, size); }
 
 }  // namespace
 
-FrameLog::FrameLog() { LastPicture_.reserve(pc::VisibleBytes); }
+FrameLog::FrameLog() = default;
 
 FrameLog::~FrameLog() {
     if (File_ == nullptr) return;
@@ -59,18 +58,13 @@ void FrameLog::Observe() {
         picture = pc::Vga.Window;
         size = pc::VisibleBytes;
     }
-    const bool same = Lines_ > 0 && std::strcmp(mode, LastMode_) == 0 && size == LastPicture_.size() &&
-                      std::memcmp(picture, LastPicture_.data(), size) == 0 &&
-                      std::memcmp(pc::Vga.Dac, LastDac_, sizeof LastDac_) == 0;
-    if (same) return;
-
+    // The CRCs decide alone: the line says no more than they do, and a
+    // CRC of the picture costs less than comparing it with a copy.
     const uint32_t pictureCrc = Crc32(picture, size);
     const uint32_t paletteCrc = Crc32(pc::Vga.Dac, sizeof pc::Vga.Dac);
     const bool sameTriple = Lines_ > 0 && std::strcmp(mode, LastMode_) == 0 &&
                             pictureCrc == LastPictureCrc_ && paletteCrc == LastPaletteCrc_;
-    LastPicture_.assign(picture, picture + size);  // within the reserved 64,000: no allocation
-    std::memcpy(LastDac_, pc::Vga.Dac, sizeof LastDac_);
-    if (sameTriple) return;  // other bytes, same CRCs: the log cannot tell them apart
+    if (sameTriple) return;
 
     std::memcpy(LastMode_, mode, sizeof LastMode_);
     LastPictureCrc_ = pictureCrc;

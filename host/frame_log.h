@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 class FrameLog {
 public:
@@ -37,11 +36,7 @@ private:
     bool Removable_ = false;            // a regular file, not a device or a pipe, may be removed
     uint64_t Lines_ = 0;                // lines formed, with or without a file
     uint64_t LastTouches_ = 0;          // the screen's touch count at the last look
-    // What the last line was formed from: memcmp against these first keeps
-    // a checkpoint that changes nothing (every clock reading of a wait)
-    // from computing any CRC.
-    std::vector<uint8_t> LastPicture_;  // 64,000 bytes in mode 13h, 4,000 in text
-    uint8_t LastDac_[256][3] = {};
+    // What the last line says.
     char LastMode_[8] = {};             // "13h", "text", or another mode in hex
     uint32_t LastPictureCrc_ = 0, LastPaletteCrc_ = 0;
 };

@@ -6,7 +6,7 @@ set -euo pipefail
 
 build_packages=(
   cmake make g++ pkg-config
-  zlib1g-dev libpng-dev libgif-dev libsdl2-dev libchafa-dev libtickit-dev libcli11-dev
+  zlib1g-dev libpng-dev libgif-dev libsdl2-dev libchafa-dev libtickit-dev libcli11-dev libdeflate-dev
   libgtest-dev libbenchmark-dev
   console-setup-linux
 )
