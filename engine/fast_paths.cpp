@@ -2,6 +2,8 @@
 // four-lane kernels (the scalar shortcuts and their proofs are in the header).
 #include "engine/fast_paths.h"
 
+#include <bit>
+
 #include "platform/arith.h"
 
 #if NK3D_FAST_PATHS && defined(__x86_64__) && defined(NK3D_HAVE_LIBMVEC)
@@ -128,100 +130,55 @@ __attribute__((target("avx2"))) __m128 Sum4(__m256d a, __m256d b, int& good) {
     return stored;
 }
 
-// Four lanes of StoredDifference, the absolute value taken (exact); lanes
-// that fail are done by the extended path.
-__attribute__((target("avx2"))) __m256d AbsDifference4(__m256d a, __m256d b, const float* fa,
-                                                       float fb, float* out) {
-    const __m256d d = _mm256_sub_pd(a, b);
+// Four lanes of StoredDifference a - b, the absolute value taken (exact),
+// as doubles in stored; lanes that fail are done by the extended path.
+// Returns the double difference itself.
+__attribute__((target("avx2"))) __m256d AbsDifference4(__m256d a, __m256d b, const float* fa, float fb,
+                                                       __m256d& stored) {
+    const __m256d nb = _mm256_sub_pd(_mm256_setzero_pd(), b);
     int good;
-    _mm_storeu_ps(out, Sum4(a, _mm256_sub_pd(_mm256_setzero_pd(), b), good));
+    __m128 d = Sum4(a, nb, good);
     if (good != 0xF) {
+        float lanes[4];
+        _mm_storeu_ps(lanes, d);
         for (int lane = 0; lane < 4; ++lane) {
             if (good & (1 << lane)) continue;
             ++FastPathTally(FastPath::Difference).Fallbacks;
-            out[lane] = ExactDifference(fa[lane], fb);
+            lanes[lane] = ExactDifference(fa[lane], fb);
         }
+        d = _mm_loadu_ps(lanes);
     }
-    for (int lane = 0; lane < 4; ++lane) out[lane] = std::fabs(out[lane]);
-    return d;
+    stored = Abs4(_mm256_cvtps_pd(d));
+    return _mm256_add_pd(a, nb);
 }
 
-// The stored angles after the quadrant corrections. Between numbers the
-// seven tests exclude each other, so at most one applies; a point with
-// AbsDU 0 and AbsDV not 0 has u == pu and v != pv and always takes one (so
-// its angle never depends on the point before). Three of them store C - A,
-// C + A or C - A with C the extended pi or 2 pi: in double, C_d (the
-// extended constant rounded to double, off by at most 2^-51) plus or minus
-// A, rounded once: 2^-51 + |y| u from the extended value C + A, which
-// itself is rounded by |y| w. Twice that plus |y| 2^-51 is below
-// 2^-49 + |y| 2^-49. A lane with a not-a-number in it goes to Sequential:
-// its angle may be the previous point's.
-__attribute__((target("avx2"))) void QuadrantsAvx2(__m256d u4, __m256d v4, __m256d pu4, __m256d pv4,
-                                                   PolarQuad& q) {
-    static const double pi = static_cast<double>(Pi), two_pi = static_cast<double>(TwoPi);
-    static const float pi_f = StoreFloat(Pi), half_pi_f = StoreFloat(HalfPi),
-                       three_half_pi_f = StoreFloat(ThreeHalfPi);
-    const int ult = _mm256_movemask_pd(_mm256_cmp_pd(u4, pu4, _CMP_LT_OQ));
-    const int ugt = _mm256_movemask_pd(_mm256_cmp_pd(u4, pu4, _CMP_GT_OQ));
-    const int ueq = _mm256_movemask_pd(_mm256_cmp_pd(u4, pu4, _CMP_EQ_OQ));
-    const int vlt = _mm256_movemask_pd(_mm256_cmp_pd(v4, pv4, _CMP_LT_OQ));
-    const int vgt = _mm256_movemask_pd(_mm256_cmp_pd(v4, pv4, _CMP_GT_OQ));
-    const int veq = _mm256_movemask_pd(_mm256_cmp_pd(v4, pv4, _CMP_EQ_OQ));
-    q.Sequential = ~((ult | ugt | ueq) & (vlt | vgt | veq)) & 0xF;
-    float base[4];
-    for (int lane = 0; lane < 4; ++lane) base[lane] = q.AbsDU[lane] == 0.0f ? 0.0f : q.ArcTan[lane];
-    // C and the sign of A per lane: pi - A, pi + A, 2 pi - A.
-    const int plus = ult & vlt;
-    const int use_pi = (ult & vgt) | plus;
-    const int use_two_pi = ugt & vlt;
-    double c[4], sign[4];
-    for (int lane = 0; lane < 4; ++lane) {
-        const int bit = 1 << lane;
-        c[lane] = (use_pi & bit) ? pi : (use_two_pi & bit) ? two_pi : 0.0;
-        sign[lane] = (plus & bit) ? 1.0 : -1.0;
-    }
-    const __m256d y = _mm256_add_pd(_mm256_loadu_pd(c), _mm256_mul_pd(_mm256_loadu_pd(sign),
-                                                                        _mm256_cvtps_pd(_mm_loadu_ps(base))));
-    const __m256d bound = _mm256_mul_pd(_mm256_add_pd(Abs4(y), _mm256_set1_pd(1.0)), _mm256_set1_pd(0x1p-49));
-    int good;
-    float corrected[4];
-    _mm_storeu_ps(corrected, SingleFloat4(y, bound, good));
-    for (int lane = 0; lane < 4; ++lane) {
-        const int bit = 1 << lane;
-        const float a = base[lane];
-        float& out = q.Angle[lane];
-        if ((use_pi | use_two_pi) & bit) {
-            ++FastPathTally(FastPath::Quadrant).Tried;
-            if (good & bit) {
-                out = corrected[lane];
-            } else {
-                ++FastPathTally(FastPath::Quadrant).Fallbacks;
-                out = (plus & bit) ? StoreFloat(Pi + a) : (use_pi & bit) ? StoreFloat(Pi - a) : StoreFloat(TwoPi - a);
-            }
-        } else if (ueq & vgt & bit) {
-            out = half_pi_f;
-        } else if (ueq & vlt & bit) {
-            out = three_half_pi_f;
-        } else if (veq & ugt & bit) {
-            out = 0.0f;
-        } else if (veq & ult & bit) {
-            out = pi_f;
-        } else {
-            out = a;
-        }
-    }
-}
-
-// Four lanes of StoredRadius and StoredArcTan with their bounds; the arc
-// tangent is libmvec's, within 16 ulp as the bound of StoredArcTan takes.
+// Four lanes of StoredRadius, StoredArcTan and the quadrant corrections,
+// with the bounds of the scalar shortcuts (libmvec's arc tangent within
+// 16 ulp, as StoredArcTan's bound takes).
+//
+// The corrections: between numbers the seven tests exclude each other, so
+// at most one applies; a point with AbsDU 0 and AbsDV not 0 has u == pu and
+// v != pv and always takes one (so its angle never depends on the point
+// before). Three of them store C - A, C + A or C - A with C the extended pi
+// or 2 pi: in double, C_d (the extended constant rounded to double, off by
+// at most 2^-51) plus or minus A, rounded once: 2^-51 + |y| u from the
+// extended value C + A, which itself is rounded by |y| w. Twice that plus
+// |y| 2^-51 is below 2^-49 + |y| 2^-49. A lane with a not-a-number in it
+// goes to Sequential: its angle may be the previous point's.
 __attribute__((target("avx2"))) void PolarQuadAvx2(const float* u, const float* v, float pu, float pv,
                                                    PolarQuad& q) {
+    static const double pi = static_cast<double>(Pi), two_pi = static_cast<double>(TwoPi);
+    static const double pi_f = StoreFloat(Pi), half_pi_f = StoreFloat(HalfPi),
+                        three_half_pi_f = StoreFloat(ThreeHalfPi);
     const __m256d pu4 = _mm256_set1_pd(pu), pv4 = _mm256_set1_pd(pv);
     const __m256d u4 = _mm256_cvtps_pd(_mm_loadu_ps(u)), v4 = _mm256_cvtps_pd(_mm_loadu_ps(v));
-    // u - pu is pu - u negated, exactly: its square is that of the radius.
-    const __m256d du = AbsDifference4(u4, pu4, u, pu, q.AbsDU);
-    const __m256d dv = AbsDifference4(v4, pv4, v, pv, q.AbsDV);
+    // u - pu is pu - u negated, exactly: its square is that of the radius's du.
+    __m256d abs_du, abs_dv;
+    const __m256d du = AbsDifference4(u4, pu4, u, pu, abs_du);
+    const __m256d dv = AbsDifference4(v4, pv4, v, pv, abs_dv);
     FastPathTally(FastPath::Difference).Tried += 8;
+    _mm_storeu_ps(q.AbsDU, _mm256_cvtpd_ps(abs_du));  // floats already: exact
+    _mm_storeu_ps(q.AbsDV, _mm256_cvtpd_ps(abs_dv));
 
     const __m256d r = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(du, du), _mm256_mul_pd(dv, dv)));
     int good;
@@ -235,19 +192,61 @@ __attribute__((target("avx2"))) void PolarQuadAvx2(const float* u, const float* 
         }
     }
 
-    // Lanes with AbsDU 0 divide by zero here; their result is never used.
-    const __m256d quotient = _mm256_div_pd(_mm256_cvtps_pd(_mm_loadu_ps(q.AbsDV)),
-                                           _mm256_cvtps_pd(_mm_loadu_ps(q.AbsDU)));
-    const __m256d a = _ZGVdN4v_atan(quotient);
-    _mm_storeu_ps(q.ArcTan, SingleFloat4(a, _mm256_mul_pd(Abs4(a), _mm256_set1_pd(0x1p-46)), good));
-    for (int lane = 0; lane < 4; ++lane) {
-        if (q.AbsDU[lane] == 0.0f) continue;
-        ++FastPathTally(FastPath::ArcTan).Tried;
-        if (good & (1 << lane)) continue;
-        ++FastPathTally(FastPath::ArcTan).Fallbacks;
-        q.ArcTan[lane] = ExactArcTan(q.AbsDV[lane], q.AbsDU[lane]);
+    // Lanes with AbsDU 0 divide by zero here; their result is not used.
+    const __m256d no_du = _mm256_cmp_pd(abs_du, _mm256_setzero_pd(), _CMP_EQ_OQ);
+    const int with_du = ~_mm256_movemask_pd(no_du) & 0xF;
+    const __m256d a = _ZGVdN4v_atan(_mm256_div_pd(abs_dv, abs_du));
+    __m128 arctan = SingleFloat4(a, _mm256_mul_pd(Abs4(a), _mm256_set1_pd(0x1p-46)), good);
+    FastPathTally(FastPath::ArcTan).Tried += std::popcount(static_cast<unsigned>(with_du));
+    if ((with_du & ~good) != 0) {
+        float lanes[4];
+        _mm_storeu_ps(lanes, arctan);
+        for (int lane = 0; lane < 4; ++lane) {
+            if (!(with_du & ~good & (1 << lane))) continue;
+            ++FastPathTally(FastPath::ArcTan).Fallbacks;
+            lanes[lane] = ExactArcTan(q.AbsDV[lane], q.AbsDU[lane]);
+        }
+        arctan = _mm_loadu_ps(lanes);
     }
-    QuadrantsAvx2(u4, v4, pu4, pv4, q);
+    _mm_storeu_ps(q.ArcTan, arctan);
+    const __m256d base = _mm256_blendv_pd(_mm256_cvtps_pd(arctan), _mm256_setzero_pd(), no_du);
+
+    const __m256d ult = _mm256_cmp_pd(u4, pu4, _CMP_LT_OQ), ugt = _mm256_cmp_pd(u4, pu4, _CMP_GT_OQ);
+    const __m256d ueq = _mm256_cmp_pd(u4, pu4, _CMP_EQ_OQ);
+    const __m256d vlt = _mm256_cmp_pd(v4, pv4, _CMP_LT_OQ), vgt = _mm256_cmp_pd(v4, pv4, _CMP_GT_OQ);
+    const __m256d veq = _mm256_cmp_pd(v4, pv4, _CMP_EQ_OQ);
+    const __m256d ordered = _mm256_and_pd(_mm256_cmp_pd(u4, pu4, _CMP_ORD_Q), _mm256_cmp_pd(v4, pv4, _CMP_ORD_Q));
+    q.Sequential = ~_mm256_movemask_pd(ordered) & 0xF;
+    // pi - A, pi + A, 2 pi - A.
+    const __m256d plus = _mm256_and_pd(ult, vlt);
+    const __m256d use_pi = _mm256_or_pd(_mm256_and_pd(ult, vgt), plus);
+    const __m256d use_two_pi = _mm256_and_pd(ugt, vlt);
+    const __m256d c = _mm256_blendv_pd(_mm256_and_pd(use_two_pi, _mm256_set1_pd(two_pi)), _mm256_set1_pd(pi), use_pi);
+    const __m256d sign = _mm256_blendv_pd(_mm256_set1_pd(-1.0), _mm256_set1_pd(1.0), plus);
+    const __m256d y = _mm256_add_pd(c, _mm256_mul_pd(sign, base));
+    const __m256d bound = _mm256_mul_pd(_mm256_add_pd(Abs4(y), _mm256_set1_pd(1.0)), _mm256_set1_pd(0x1p-49));
+    const __m128 corrected = SingleFloat4(y, bound, good);
+    const __m256d corrects = _mm256_or_pd(use_pi, use_two_pi);
+    __m256d angle = _mm256_blendv_pd(base, _mm256_cvtps_pd(corrected), corrects);
+    angle = _mm256_blendv_pd(angle, _mm256_set1_pd(half_pi_f), _mm256_and_pd(ueq, vgt));
+    angle = _mm256_blendv_pd(angle, _mm256_set1_pd(three_half_pi_f), _mm256_and_pd(ueq, vlt));
+    angle = _mm256_blendv_pd(angle, _mm256_setzero_pd(), _mm256_and_pd(veq, ugt));
+    angle = _mm256_blendv_pd(angle, _mm256_set1_pd(pi_f), _mm256_and_pd(veq, ult));
+    _mm_storeu_ps(q.Angle, _mm256_cvtpd_ps(angle));  // floats already: exact
+    const int corrected_lanes = _mm256_movemask_pd(corrects);
+    FastPathTally(FastPath::Quadrant).Tried += std::popcount(static_cast<unsigned>(corrected_lanes));
+    if ((corrected_lanes & ~good) != 0) {
+        const int plus_lanes = _mm256_movemask_pd(plus), pi_lanes = _mm256_movemask_pd(use_pi);
+        for (int lane = 0; lane < 4; ++lane) {
+            const int bit = 1 << lane;
+            if (!(corrected_lanes & ~good & bit)) continue;
+            ++FastPathTally(FastPath::Quadrant).Fallbacks;
+            const float base_lane = q.AbsDU[lane] == 0.0f ? 0.0f : q.ArcTan[lane];
+            q.Angle[lane] = (plus_lanes & bit)  ? StoreFloat(Pi + base_lane)
+                            : (pi_lanes & bit) ? StoreFloat(Pi - base_lane)
+                                               : StoreFloat(TwoPi - base_lane);
+        }
+    }
 }
 
 // Four lanes of SingleInt: the nearest integers (halves to even) of the
