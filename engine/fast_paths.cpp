@@ -283,13 +283,19 @@ __attribute__((target("avx2"))) __m256d Difference4(float a, const float* b) {
 }
 
 // Four lanes of StoredFactor and RoundedProjection, same bounds.
-__attribute__((target("avx2"))) void ProjectFourAvx2(const float* x, const float* y, const float* z,
-                                                     float cx, float cy, int16_t view, int64_t* px,
-                                                     int64_t* py) {
+// The depth test compares a float with an integer: exact in double.
+__attribute__((target("avx2"))) void ProjectFourAvx2(const float* x, const float* y, const float* zs,
+                                                     float behind, float cx, float cy, int16_t view,
+                                                     int64_t* px, int64_t* py) {
     const __m256d dx = Difference4(cx, x), dy = Difference4(cy, y);
     FastPathTally(FastPath::Difference).Tried += 8;
     const __m256d v = _mm256_set1_pd(view);
-    const __m256d f = _mm256_div_pd(_mm256_add_pd(v, _mm256_cvtps_pd(_mm_loadu_ps(z))), v);
+    const __m256d raw = _mm256_cvtps_pd(_mm_loadu_ps(zs));
+    const __m256d depth = _mm256_blendv_pd(_mm256_set1_pd(behind), raw,
+                                           _mm256_cmp_pd(raw, _mm256_sub_pd(_mm256_setzero_pd(), v), _CMP_GT_OQ));
+    float z[4];
+    _mm_storeu_ps(z, _mm256_cvtpd_ps(depth));  // floats already: exact
+    const __m256d f = _mm256_div_pd(_mm256_add_pd(v, depth), v);
     int good;
     float factor[4];
     _mm_storeu_ps(factor, SingleFloat4(f, _mm256_mul_pd(Abs4(f), _mm256_set1_pd(0x1p-50)), good));
@@ -389,15 +395,15 @@ void StoredSums(float* a, int n, float delta) {
     for (int k = 0; k < n; ++k) a[k] = StoredSum(a[k], delta);
 }
 
-bool ProjectedFour(const float* x, const float* y, const float* z, float cx, float cy, int16_t view,
-                   int64_t* px, int64_t* py) {
+bool ProjectedFour(const float* x, const float* y, const float* z, float behind, float cx, float cy,
+                   int16_t view, int64_t* px, int64_t* py) {
 #if NK3D_AVX2_PATHS
     if (HasAvx2) {
-        ProjectFourAvx2(x, y, z, cx, cy, view, px, py);
+        ProjectFourAvx2(x, y, z, behind, cx, cy, view, px, py);
         return true;
     }
 #else
-    (void)x, (void)y, (void)z, (void)cx, (void)cy, (void)view, (void)px, (void)py;
+    (void)x, (void)y, (void)z, (void)behind, (void)cx, (void)cy, (void)view, (void)px, (void)py;
 #endif
     return false;
 }

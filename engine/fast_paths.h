@@ -265,12 +265,14 @@ struct PolarQuad {
 };
 bool StoredPolarQuad(const float* u, const float* v, float pu, float pv, PolarQuad& out);
 
-// The projection of four points: for each k, with dx = StoredDifference(cx,
-// x[k]), dy likewise and f = StoredFactor(view, z[k]),
-// px[k] = RoundedProjection(cx, dx, f) and py[k] likewise. False, with
-// nothing computed, where the processor has no four-lane unit for it.
-bool ProjectedFour(const float* x, const float* y, const float* z, float cx, float cy, int16_t view,
-                   int64_t* px, int64_t* py);
+// The projection of four points: for each k, with depth z[k], or behind
+// where z[k] is not above -view (the comparison in extended precision),
+// dx = StoredDifference(cx, x[k]), dy likewise and
+// f = StoredFactor(view, depth), px[k] = RoundedProjection(cx, dx, f) and
+// py[k] likewise. False, with nothing computed, where the processor has no
+// four-lane unit for it.
+bool ProjectedFour(const float* x, const float* y, const float* z, float behind, float cx, float cy,
+                   int16_t view, int64_t* px, int64_t* py);
 
 // a[k] = StoredSum(a[k], delta) for k below n.
 void StoredSums(float* a, int n, float delta);

@@ -59,15 +59,14 @@ float ProjectVertex(int j, int c) {
 float ProjectQuad() {
     EngineState& e = Engine;
     const int s = e.VertexIndex;
-    const float z[4] = {DepthOf(s), DepthOf(s + 1), DepthOf(s + 2), DepthOf(s + 3)};
     int64_t px[4], py[4];
-    if (ProjectedFour(&e.VertX[s], &e.VertY[s], z, e.ScreenCenterX, e.ScreenCenterY, e.ViewDistance, px,
-                      py)) {
+    if (ProjectedFour(&e.VertX[s], &e.VertY[s], &e.VertZ[s], StoreFloat(-static_cast<Real>(e.NearLimit)),
+                      e.ScreenCenterX, e.ScreenCenterY, e.ViewDistance, px, py)) {
         for (int k = 0; k < 4; ++k) {
             e.QuadX[k + 1] = Low16(px[k]);
             e.QuadY[k + 1] = Low16(py[k]);
         }
-        return z[3];
+        return DepthOf(s + 3);
     }
     ProjectVertex(s, 1);
     ProjectVertex(s + 1, 2);

@@ -203,7 +203,7 @@ TEST(FastPathTableTest, ProjectionOneAndFourAtATime) {
     const int64_t wantX[4] = {2, 4, 2, 0}, wantY[4] = {7, 8, -2, 6};
     int64_t px[4], py[4];
     const uint64_t before = Fallbacks(FastPath::Projection);
-    if (ProjectedFour(x, y, z, 160.0f, 100.0f, 1, px, py)) {
+    if (ProjectedFour(x, y, z, 499.0f, 160.0f, 100.0f, 1, px, py)) {
         EXPECT_EQ(Fallbacks(FastPath::Projection) - before, 6u);
         for (int k = 0; k < 4; ++k) {
             EXPECT_EQ(px[k], wantX[k]) << k;
