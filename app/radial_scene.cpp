@@ -2,13 +2,13 @@
 // two axes, painted over the terrain's picture in a climbing colour.
 #include "app/scenes.h"
 #include "app/script.h"
-#include "app/timing.h"
 #include "engine/placement.h"
 #include "engine/render.h"
 #include "engine/rotation.h"
 #include "engine/state.h"
 #include "meshes/radial.h"
 #include "platform/arith.h"
+#include "timing/timing.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 
 #include "app/scenes.h"
 #include "app/script.h"
-#include "app/timing.h"
 #include "engine/state.h"
 #include "meshes/terrain.h"
 #include "platform/pc.h"
 #include "tests/support/pc_test.h"
+#include "timing/timing.h"
 #include "vga/framebuffer.h"
 #include "vga/palette.h"
 
