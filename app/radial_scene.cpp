@@ -1,7 +1,7 @@
 // The radial scene: the stack of rings built from the heightmap tumbles about
 // two axes, painted over the terrain's picture in a climbing colour.
+#include "app/draw_limit.h"
 #include "app/scenes.h"
-#include "app/script.h"
 #include "engine/placement.h"
 #include "engine/render.h"
 #include "engine/rotation.h"

@@ -1,7 +1,7 @@
 // The scenes of the script, each on the shared script state.
 #pragma once
 
-#include "app/script.h"
+#include "app/draw_limit.h"
 
 // The surface scene's two spin speeds, radians per frame (the keys steer them).
 extern float SpinX;

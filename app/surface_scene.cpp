@@ -1,7 +1,7 @@
 // The surface scene: the parametric surface spins as depth-shaded edges while
 // more and more of it is drawn; the viewer steers the two spin speeds.
+#include "app/draw_limit.h"
 #include "app/scenes.h"
-#include "app/script.h"
 #include "engine/placement.h"
 #include "engine/render.h"
 #include "engine/rotation.h"

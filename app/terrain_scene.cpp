@@ -1,7 +1,7 @@
 // The terrain scene: the heightmap terrain turns as growing edges, rolls and
 // sinks away as a trail of grey quads, then tilts and drifts painted filled.
+#include "app/draw_limit.h"
 #include "app/scenes.h"
-#include "app/script.h"
 #include "engine/placement.h"
 #include "engine/render.h"
 #include "engine/rotation.h"

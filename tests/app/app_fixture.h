@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/draw_limit.h"
 #include "app/scenes.h"
 #include "app/script.h"
 #include "engine/state.h"
