@@ -2,4 +2,5 @@
 // between them.
 #pragma once
 
+// InitEngine, then the surface, terrain, radial and aircraft scenes on one ScriptState.
 void RunScenes();

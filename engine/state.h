@@ -34,13 +34,17 @@ inline constexpr int LastPassSlot(int count) { return std::min(count, LastVertex
 // Slot 0 is unused; slots 1 to LastVertexSlot exist.
 using VertexArray = std::array<float, LastVertexSlot + 1>;
 
+// A point in screen units: an object's centre.
 struct Vec3 {
     float X, Y, Z;
 };
+// A move in screen units: the pending move of the next frame.
 struct Move3 {
     float DX, DY, DZ;
 };
 
+// The fields the engine, the scenes and the mesh sources share; each module
+// names what it reads and writes of them beside its declarations.
 struct EngineState {
     VertexArray VertX, VertY, VertZ;
     VertexArray VertRadius, VertAngle;   // polar form about the pivot
@@ -89,4 +93,8 @@ struct EngineState {
 // The single instance; all zero until InitEngine.
 extern EngineState Engine;
 
+// The start values, once, before any mesh is built, and the mouse driver's reset. Writes
+// ObjectCenter[1], CurrentObject, ScreenCenterX, ScreenCenterY, MoveCenter, LocalModels,
+// ModelDrive, ModelDir, ViewDistance, NearLimit, AngleStep, RotationAxis, ShadeDivisor,
+// BaseColor, EdgeColor, PolygonColors, ClearEachFrame, FillPolygons, DrawEdges, ShadeOffset.
 void InitEngine();
