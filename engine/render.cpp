@@ -27,7 +27,7 @@ void ClampPoint(int16_t& x, int16_t& y) {
 // Projects slot j into corner c of QuadX/QuadY and returns the depth used.
 // A vertex at or behind the eye (the test is strict) is drawn as if it lay
 // at -NearLimit, beyond the plane z = 0, not just in front of the eye. Kept
-// on purpose: the scenes' frames depend on it.
+// on purpose, although no scene of the demo brings a vertex that near.
 float ProjectVertex(int j, int c) {
     EngineState& e = Engine;
     const float dy = StoreFloat(static_cast<Real>(e.ScreenCenterY) - e.VertY[j]);

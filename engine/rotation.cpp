@@ -35,8 +35,8 @@ namespace {
 
 // The plane and pivot of the turn. The three tests run in order and each
 // one that holds overrides the last, so a centre component that is itself
-// exactly 0 can pick another plane than the axis asks for. Kept on purpose:
-// it decides which plane the scenes actually turn in.
+// exactly 0 can pick another plane than the axis asks for. Kept on purpose,
+// although no centre the demo's scenes turn about has a component of 0.
 void ChoosePlane() {
     Vec3 c = Engine.ObjectCenter[Engine.CurrentObject];
     switch (Engine.RotationAxis) {
