@@ -1,5 +1,6 @@
 // Video recordings through the ffmpeg program: 960 x 720 (4:3, sharp
-// pixels) at a constant 60 frames per second of the run's time.
+// pixels), each picture that changed at its own time in the run (a variable
+// frame rate), as long as the run.
 #pragma once
 
 #include <memory>

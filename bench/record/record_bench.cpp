@@ -8,7 +8,10 @@
 #include <cstring>
 #include <string>
 
+#include "app/program.h"
+#include "host/options.h"
 #include "host/recorder.h"
+#include "host/session.h"
 #include "platform/pc.h"
 
 namespace {
@@ -53,5 +56,26 @@ void BM_GifNewPicture(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_GifNewPicture)->ArgName("side")->Arg(40)->Arg(160)->Arg(320)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// The whole demo recorded headless, as `nk3d --display none --record FILE`
+// plays it (video through the ffmpeg program, which must be on the PATH).
+void WholeDemoTo(benchmark::State& state, const std::string& extension) {
+    Options options;
+    options.Display = DisplayKind::None;
+    options.DataFolder = NK3D_DATA_DIR;
+    options.Record = "/tmp/nk3d-bench-" + std::to_string(getpid()) + "." + extension;
+    for (auto _ : state) {
+        if (RunProgram(options, DemoProgram) != 0) state.SkipWithError("the recording failed");
+    }
+    std::remove(options.Record.c_str());
+}
+void BM_WholeDemoToMp4(benchmark::State& state) { WholeDemoTo(state, "mp4"); }
+void BM_WholeDemoToGif(benchmark::State& state) { WholeDemoTo(state, "gif"); }
+BENCHMARK(BM_WholeDemoToMp4)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_WholeDemoToGif)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

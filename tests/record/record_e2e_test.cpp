@@ -192,7 +192,7 @@ std::map<std::string, std::string> Probe(const std::string& folder, const std::s
 
 bool HaveFfmpeg() { return std::system("ffmpeg -version > /dev/null 2>&1 && ffprobe -version > /dev/null 2>&1") == 0; }
 
-TEST_F(RecordDemoTest, Mp4At960By720And60FramesPerSecondLastsAsLongAsTheRun) {
+TEST_F(RecordDemoTest, Mp4At960By720LastsAsLongAsTheRun) {
     if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
     ASSERT_EQ(rectest::RunNk3d({"--display", "none", "--keys", ShortRun, "--record", "x.mp4", "--frame-log", "log.txt"},
                                Folder.Path()),
@@ -201,7 +201,6 @@ TEST_F(RecordDemoTest, Mp4At960By720And60FramesPerSecondLastsAsLongAsTheRun) {
     const auto probe = Probe(Folder.Path(), "x.mp4");
     EXPECT_EQ(probe.count("width") ? probe.at("width") : "", "960");
     EXPECT_EQ(probe.count("height") ? probe.at("height") : "", "720");
-    EXPECT_EQ(probe.count("r_frame_rate") ? probe.at("r_frame_rate") : "", "60/1");
     // The run ends about a second after the credits appear.
     const double credits = double(rectest::ReadFrameLog(At("log.txt")).back().Ms) / 1000.0;
     const double duration = probe.count("duration") ? std::stod(probe.at("duration")) : 0.0;

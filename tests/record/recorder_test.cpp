@@ -282,21 +282,87 @@ TEST_F(RecorderTest, FfmpegThatFailsIsAHostErrorAndLeavesNoFile) {
     }
 }
 
-TEST_F(RecorderTest, FfmpegGetsTheFileNameAsOneArgument) {
-    // The fake ffmpeg writes its last argument down and the video into it.
+// The stream ffmpeg is sent, read back: the times of its pictures (each
+// cluster holds one) and the size of each picture's bytes.
+struct VideoStream {
+    bool Valid = false;
+    std::vector<uint64_t> Times;
+    std::vector<size_t> Sizes;
+};
+VideoStream ReadStream(const std::string& bytes) {
+    VideoStream stream;
+    size_t at = 0;
+    const auto byte = [&](size_t k) { return k < bytes.size() ? uint8_t(bytes[k]) : uint8_t(0); };
+    const auto id = [&]() {
+        const uint8_t first = byte(at);
+        const int length = first >= 0x80 ? 1 : first >= 0x40 ? 2 : first >= 0x20 ? 3 : 4;
+        uint32_t value = 0;
+        for (int k = 0; k < length; ++k) value = value << 8 | byte(at++);
+        return value;
+    };
+    const auto size = [&]() {
+        const uint8_t first = byte(at);
+        int length = 1;
+        while (length < 8 && !(first & (0x80 >> (length - 1)))) ++length;
+        uint64_t value = first & (0xFF >> length);
+        ++at;
+        for (int k = 1; k < length; ++k) value = value << 8 | byte(at++);
+        return value;
+    };
+    if (id() != 0x1A45DFA3) return stream;
+    at += size_t(size());
+    if (id() != 0x18538067) return stream;
+    size();  // unknown: the segment runs to the end
+    while (at < bytes.size()) {
+        const uint32_t element = id();
+        const size_t length = size_t(size());
+        const size_t end = at + length;
+        if (element == 0x1F43B675) {
+            while (at < end) {
+                const uint32_t child = id();
+                const size_t childLength = size_t(size());
+                if (child == 0xE7) {
+                    uint64_t time = 0;
+                    for (size_t k = 0; k < childLength; ++k) time = time << 8 | byte(at + k);
+                    stream.Times.push_back(time);
+                } else if (child == 0xA3) {
+                    stream.Sizes.push_back(childLength - 4);  // track, relative time, flags
+                }
+                at += childLength;
+            }
+        }
+        at = end;
+    }
+    stream.Valid = at == bytes.size();
+    return stream;
+}
+
+TEST_F(RecorderTest, FfmpegGetsTheFileNameAsOneArgumentAndEachChangedPictureAtItsTime) {
+    // The fake ffmpeg writes its last argument down and the stream into it.
     const FakeFfmpeg ffmpeg(Folder, "for last; do :; done\nprintf '%s' \"$last\" > \"$(dirname \"$0\")/target\"\n"
                                     "cat > \"$last\"\n");
     const std::string name = "a b $(touch pwned) 'q'; c.mp4";
     auto recorder = OpenRecorder(Folder.Path() + "/" + name);
     Draw(5);
     recorder->Checkpoint(0);
+    recorder->Checkpoint(20);  // unchanged: not sent
+    Draw(6);
+    recorder->Checkpoint(30);
+    pc::SetTextMode(3);
+    pc::WriteLine("text");
+    recorder->Checkpoint(64);
     recorder->Finish(1000);
     const std::string target = rectest::ReadText(Folder.Path() + "/bin/target");
     EXPECT_EQ(fs::path(target).parent_path(), fs::path(Folder.Path()));
     EXPECT_NE(target.find(name), std::string::npos) << target;
     EXPECT_FALSE(fs::exists(Folder.Path() + "/pwned"));
-    // 60 frames a second for one second, 640 x 400 RGB each.
-    EXPECT_EQ(fs::file_size(Folder.Path() + "/" + name), 60u * 640 * 400 * 3);
+    // Each picture that changed at its own time, and the last once more
+    // just before the end so that the video lasts as long as the run:
+    // 960 x 720 in 4:2:0 each.
+    const VideoStream stream = ReadStream(rectest::ReadText(Folder.Path() + "/" + name));
+    EXPECT_TRUE(stream.Valid);
+    EXPECT_EQ(stream.Times, (std::vector<uint64_t>{0, 30, 60, 999}));
+    EXPECT_EQ(stream.Sizes, (std::vector<size_t>(4, 960 * 720 * 3 / 2)));
 }
 
 TEST(PngPattern, NumbersGoIntoTheOneConversion) {
