@@ -1,5 +1,6 @@
-// A display of the PC's screen on this machine: a window or a terminal.
-// The headless host has none.
+// A display of the PC's screen on this machine: a window or a terminal,
+// each a backend of its own folder (host/window/, host/terminal/). The
+// headless host has none.
 #pragma once
 
 #include <cstdint>
@@ -22,10 +23,9 @@ public:
     virtual bool TakeHostKey(pc::Keystroke key) { (void)key; return false; }
 };
 
-// host/window.cpp; throws HostError when no window can be opened.
-bool GraphicalDisplayReachable();
-std::unique_ptr<Display> OpenWindowDisplay(const Options& options);
-
-// host/terminal.cpp; throws HostError when the terminal cannot be used.
-bool TerminalReachable();
-std::unique_ptr<Display> OpenTerminalDisplay(const Options& options);
+// A kind of display the program can be built with: whether it can be used
+// here, and opening it (a constructor of a resource: throws HostError).
+struct DisplayBackend {
+    bool (*Reachable)() = nullptr;  // null: the program was built without it
+    std::unique_ptr<Display> (*Open)(const Options& options) = nullptr;
+};

@@ -5,7 +5,7 @@
 #include <functional>
 #include <initializer_list>
 
-#include "host/options_parse.h"
+#include "host/options.h"
 
 namespace {
 

@@ -266,7 +266,7 @@ TEST_F(RunTest, HeadlessRunWritesTheConsoleAndTheFrameLog) {
     options.DataFolder = Folder.Path();
     options.FrameLog = Folder.Path() + "/frames.tsv";
     testing::internal::CaptureStdout();
-    EXPECT_EQ(RunProgram(options, CreditsLikeProgram), 0);
+    EXPECT_EQ(RunProgram(options, {}, CreditsLikeProgram), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "credits\n");
     const std::string log = ReadAll(options.FrameLog);
     EXPECT_TRUE(std::regex_match(log, std::regex("1\t0\t13h\t[0-9a-f]{8}\t[0-9a-f]{8}\n"
@@ -279,7 +279,7 @@ TEST_F(RunTest, TimedemoPrintsOnlyItsLine) {
     options.Timedemo = true;
     options.DataFolder = Folder.Path();
     testing::internal::CaptureStdout();
-    EXPECT_EQ(RunProgram(options, CreditsLikeProgram), 0);
+    EXPECT_EQ(RunProgram(options, {}, CreditsLikeProgram), 0);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(std::regex_match(out, std::regex("timedemo: 2 renders, 2 frames in [0-9]+\\.[0-9]{3} s "
                                                  "\\([0-9]+\\.[0-9] renders/s\\)\n")))
@@ -291,7 +291,7 @@ TEST_F(RunTest, ARunTimeErrorIsTheExitCode) {
     options.Display = DisplayKind::None;
     options.DataFolder = Folder.Path();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(RunProgram(options,
+    EXPECT_EQ(RunProgram(options, {},
                          [] {
                              pc::DosFile file;
                              pc::CheckResult(pc::FileOpen(file, "relef.bmp", 1), "LoadHeightMap(relef.bmp)");
@@ -309,10 +309,15 @@ TEST_F(RunTest, HostErrorsBeforeThePlayAreOneLineAndExitCode70) {
     Options unwritableRecording;
     unwritableRecording.Display = DisplayKind::None;
     unwritableRecording.Record = Folder.Path() + "/no/such/folder/out.gif";
+    // A recorder that cannot be opened, as the record backend's constructors fail.
+    Backends backends;
+    backends.OpenRecorder = [](const std::string& path, RecordingKind) -> std::unique_ptr<Recorder> {
+        throw HostError("cannot record " + path + ": No such file or directory");
+    };
     for (const Options& options : {unwritableLog, unwritableRecording}) {
         played = false;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(RunProgram(options, program), HostErrorExitCode);
+        EXPECT_EQ(RunProgram(options, backends, program), HostErrorExitCode);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(played);
         EXPECT_EQ(err.rfind("nk3d: ", 0), 0u) << err;
