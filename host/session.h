@@ -11,7 +11,8 @@
 #include "host/display.h"
 #include "host/frame_log.h"
 #include "host/options.h"
-#include "host/record/recorder.h"
+#include "host/recorder.h"
+#include "host/recording_name.h"
 #include "platform/host.h"
 
 // The backends the program was built with, as main.cpp puts them together:
@@ -39,8 +40,9 @@ bool UsesVirtualTime(const Options& options, DisplayKind display);
 
 class Session final : public pc::Host {
 public:
-    // display and recorder may be null: nothing is shown, nothing recorded. consoleToStdout: console lines are
-    // also written to standard output (no display, no timedemo).
+    // display and recorder may be null: nothing is shown, nothing recorded.
+    // consoleToStdout: console lines are also written to standard output
+    // (no display, no timedemo).
     Session(std::unique_ptr<Display> display, std::unique_ptr<Recorder> recorder, FrameLog& log,
             bool consoleToStdout);
 

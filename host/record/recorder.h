@@ -3,20 +3,11 @@
 // when complete.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "host/recorder.h"
 #include "host/recording_name.h"
-
-class Recorder {
-public:
-    virtual ~Recorder() = default;   // an unfinished recording leaves no file
-    // A frame-log checkpoint at ms since program start.
-    virtual void Checkpoint(uint64_t ms) = 0;
-    // The program's end: capture the final picture, complete the file.
-    virtual void Finish(uint64_t ms) = 0;
-};
 
 // host/record/recorder.cpp: the recording of the kind the options found in
 // the name. Throws HostError.
