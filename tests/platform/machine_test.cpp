@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/host.h"
+#include "platform/keys.h"
 #include "tests/support/pc_test.h"
 
 namespace {
@@ -36,7 +37,7 @@ TEST_F(MachineTest, PowerOnResetsEverything) {
     pc::Console.StartupAttribute = 0x1E;
     pc::Console.CursorRow = 7;
     pc::PressKey({'a', 0});
-    pc::PressKey({0, 72});
+    pc::PressKey(pc::key::Scan(pc::key::Up));
     pc::ReadKey();  // the zero of the arrow: its scan code is pending
     pc::Delay(1234);
     pc::ExitProc = NoOp;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "host/window/keys.h"
+#include "platform/keys.h"
 
 namespace {
 
@@ -16,25 +17,25 @@ struct KeyCase {
 TEST(WindowKeys, KeyDownsAsPcCodes) {
     using A = WindowKeyAction;
     const KeyCase cases[] = {
-        {"Escape", SDL_SCANCODE_ESCAPE, 0, A::PcKey, 27, 0},
-        {"Enter", SDL_SCANCODE_RETURN, 0, A::PcKey, 13, 0},
-        {"keypad Enter", SDL_SCANCODE_KP_ENTER, KMOD_NUM, A::PcKey, 13, 0},
-        {"Backspace", SDL_SCANCODE_BACKSPACE, 0, A::PcKey, 8, 0},
-        {"Tab", SDL_SCANCODE_TAB, 0, A::PcKey, 9, 0},
-        {"Up", SDL_SCANCODE_UP, 0, A::PcKey, 0, 72},
-        {"Down", SDL_SCANCODE_DOWN, 0, A::PcKey, 0, 80},
-        {"Left", SDL_SCANCODE_LEFT, 0, A::PcKey, 0, 75},
-        {"Right", SDL_SCANCODE_RIGHT, KMOD_SHIFT, A::PcKey, 0, 77},
-        {"F1", SDL_SCANCODE_F1, 0, A::PcKey, 0, 59},
-        {"F5", SDL_SCANCODE_F5, 0, A::PcKey, 0, 63},
-        {"F10", SDL_SCANCODE_F10, 0, A::PcKey, 0, 68},
-        {"F11", SDL_SCANCODE_F11, 0, A::PcKey, 0, 133},
-        {"Home", SDL_SCANCODE_HOME, 0, A::PcKey, 0, 71},
-        {"End", SDL_SCANCODE_END, 0, A::PcKey, 0, 79},
-        {"Insert", SDL_SCANCODE_INSERT, 0, A::PcKey, 0, 82},
-        {"Delete", SDL_SCANCODE_DELETE, 0, A::PcKey, 0, 83},
-        {"Page Up", SDL_SCANCODE_PAGEUP, 0, A::PcKey, 0, 73},
-        {"Page Down", SDL_SCANCODE_PAGEDOWN, 0, A::PcKey, 0, 81},
+        {"Escape", SDL_SCANCODE_ESCAPE, 0, A::PcKey, pc::key::Escape, 0},
+        {"Enter", SDL_SCANCODE_RETURN, 0, A::PcKey, pc::key::Enter, 0},
+        {"keypad Enter", SDL_SCANCODE_KP_ENTER, KMOD_NUM, A::PcKey, pc::key::Enter, 0},
+        {"Backspace", SDL_SCANCODE_BACKSPACE, 0, A::PcKey, pc::key::Backspace, 0},
+        {"Tab", SDL_SCANCODE_TAB, 0, A::PcKey, pc::key::Tab, 0},
+        {"Up", SDL_SCANCODE_UP, 0, A::PcKey, 0, pc::key::Up},
+        {"Down", SDL_SCANCODE_DOWN, 0, A::PcKey, 0, pc::key::Down},
+        {"Left", SDL_SCANCODE_LEFT, 0, A::PcKey, 0, pc::key::Left},
+        {"Right", SDL_SCANCODE_RIGHT, KMOD_SHIFT, A::PcKey, 0, pc::key::Right},
+        {"F1", SDL_SCANCODE_F1, 0, A::PcKey, 0, pc::key::F1},
+        {"F5", SDL_SCANCODE_F5, 0, A::PcKey, 0, pc::key::Function(5)},
+        {"F10", SDL_SCANCODE_F10, 0, A::PcKey, 0, pc::key::F10},
+        {"F11", SDL_SCANCODE_F11, 0, A::PcKey, 0, pc::key::F11},
+        {"Home", SDL_SCANCODE_HOME, 0, A::PcKey, 0, pc::key::Home},
+        {"End", SDL_SCANCODE_END, 0, A::PcKey, 0, pc::key::End},
+        {"Insert", SDL_SCANCODE_INSERT, 0, A::PcKey, 0, pc::key::Insert},
+        {"Delete", SDL_SCANCODE_DELETE, 0, A::PcKey, 0, pc::key::Delete},
+        {"Page Up", SDL_SCANCODE_PAGEUP, 0, A::PcKey, 0, pc::key::PageUp},
+        {"Page Down", SDL_SCANCODE_PAGEDOWN, 0, A::PcKey, 0, pc::key::PageDown},
         // The host's own keys never reach the PC.
         {"F12", SDL_SCANCODE_F12, 0, A::Screenshot, 0, 0},
         {"Alt+Enter", SDL_SCANCODE_RETURN, KMOD_LALT, A::ToggleFullscreen, 0, 0},
@@ -48,16 +49,16 @@ TEST(WindowKeys, KeyDownsAsPcCodes) {
         {"keypad 8, Num Lock on", SDL_SCANCODE_KP_8, KMOD_NUM, A::None, 0, 0},
         {"keypad point, Num Lock on", SDL_SCANCODE_KP_PERIOD, KMOD_NUM, A::None, 0, 0},
         // Num Lock off: the keypad's cursor keys.
-        {"keypad 8, Num Lock off", SDL_SCANCODE_KP_8, 0, A::PcKey, 0, 72},
-        {"keypad 2, Num Lock off", SDL_SCANCODE_KP_2, 0, A::PcKey, 0, 80},
-        {"keypad 4, Num Lock off", SDL_SCANCODE_KP_4, 0, A::PcKey, 0, 75},
-        {"keypad 6, Num Lock off", SDL_SCANCODE_KP_6, 0, A::PcKey, 0, 77},
-        {"keypad 7, Num Lock off", SDL_SCANCODE_KP_7, 0, A::PcKey, 0, 71},
-        {"keypad 1, Num Lock off", SDL_SCANCODE_KP_1, 0, A::PcKey, 0, 79},
-        {"keypad 9, Num Lock off", SDL_SCANCODE_KP_9, 0, A::PcKey, 0, 73},
-        {"keypad 3, Num Lock off", SDL_SCANCODE_KP_3, 0, A::PcKey, 0, 81},
-        {"keypad 0, Num Lock off", SDL_SCANCODE_KP_0, 0, A::PcKey, 0, 82},
-        {"keypad point, Num Lock off", SDL_SCANCODE_KP_PERIOD, 0, A::PcKey, 0, 83},
+        {"keypad 8, Num Lock off", SDL_SCANCODE_KP_8, 0, A::PcKey, 0, pc::key::Up},
+        {"keypad 2, Num Lock off", SDL_SCANCODE_KP_2, 0, A::PcKey, 0, pc::key::Down},
+        {"keypad 4, Num Lock off", SDL_SCANCODE_KP_4, 0, A::PcKey, 0, pc::key::Left},
+        {"keypad 6, Num Lock off", SDL_SCANCODE_KP_6, 0, A::PcKey, 0, pc::key::Right},
+        {"keypad 7, Num Lock off", SDL_SCANCODE_KP_7, 0, A::PcKey, 0, pc::key::Home},
+        {"keypad 1, Num Lock off", SDL_SCANCODE_KP_1, 0, A::PcKey, 0, pc::key::End},
+        {"keypad 9, Num Lock off", SDL_SCANCODE_KP_9, 0, A::PcKey, 0, pc::key::PageUp},
+        {"keypad 3, Num Lock off", SDL_SCANCODE_KP_3, 0, A::PcKey, 0, pc::key::PageDown},
+        {"keypad 0, Num Lock off", SDL_SCANCODE_KP_0, 0, A::PcKey, 0, pc::key::Insert},
+        {"keypad point, Num Lock off", SDL_SCANCODE_KP_PERIOD, 0, A::PcKey, 0, pc::key::Delete},
         {"keypad 5, Num Lock off", SDL_SCANCODE_KP_5, 0, A::None, 0, 0},
         {"Shift alone", SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, A::None, 0, 0},
     };
