@@ -4,6 +4,7 @@
 
 #include <tickit.h>
 
+#include "host/ascii.h"
 #include "platform/charset.h"
 #include "platform/keys.h"
 
@@ -54,7 +55,7 @@ TerminalKey KeyForTerminalKey(std::string_view name, int modifiers) {
         name.remove_prefix(2);
     if (name == "Tab" && (modifiers & TICKIT_MOD_SHIFT) != 0) return Extended(pc::key::ShiftTab);  // Shift+Tab, as the BIOS gives it
     if ((modifiers & TICKIT_MOD_CTRL) != 0 && name.size() == 1) {
-        const char letter = name[0] >= 'A' && name[0] <= 'Z' ? char(name[0] - 'A' + 'a') : name[0];
+        const char letter = AsciiLower(name[0]);
         if (letter == 'c') return {TerminalKeyAction::Quit, {0, 0}};
         // Ctrl with a letter types the control character, as on the PC.
         if (letter >= 'a' && letter <= 'z') return Character(uint8_t(letter - 'a' + 1));
