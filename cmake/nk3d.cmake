@@ -60,3 +60,16 @@ function(nk3d_bench name)
   set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
   add_dependencies(nk3d_benches ${name})
 endfunction()
+
+# nk3d_backend_definitions(TARGET)
+# NK3D_WITH_WINDOW, NK3D_WITH_TERMINAL, NK3D_WITH_RECORD as 1 or 0: which of
+# the optional backends the build has.
+function(nk3d_backend_definitions target)
+  foreach(backend WINDOW TERMINAL RECORD)
+    if(NK3D_${backend})
+      target_compile_definitions(${target} PRIVATE NK3D_WITH_${backend}=1)
+    else()
+      target_compile_definitions(${target} PRIVATE NK3D_WITH_${backend}=0)
+    endif()
+  endforeach()
+endfunction()
