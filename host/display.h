@@ -5,14 +5,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "host/options.h"
 
 class Display {
 public:
     virtual ~Display() = default;
-    // Show what the PC's screen holds now (the session limits the rate).
-    virtual void Present() = 0;
+    // Show what the PC's screen holds now (the session limits the rate);
+    // false with the reason when the display cannot show anything more.
+    virtual bool Present(std::string& why) = 0;
     // Take pending input: keys go to pc::PressKey; closing ends the program
     // with pc::Halt(0).
     virtual void Poll() = 0;
@@ -24,7 +26,8 @@ public:
 };
 
 // A kind of display the program can be built with: whether it can be used
-// here, and opening it (a constructor of a resource: throws HostError).
+// here, and opening it (a resource: throws HostError when it cannot be had;
+// once open, a display reports a failure by Present's result).
 struct DisplayBackend {
     bool (*Reachable)() = nullptr;  // null: the program was built without it
     std::unique_ptr<Display> (*Open)(const Options& options) = nullptr;

@@ -3,12 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+// Opening a recording throws HostError (host/record/recorder.h); once open,
+// a recording that cannot go on says so by returning false with the reason
+// in why, and is then dropped.
 class Recorder {
 public:
     virtual ~Recorder() = default;   // an unfinished recording leaves no file
     // A frame-log checkpoint at ms since program start.
-    virtual void Checkpoint(uint64_t ms) = 0;
+    virtual bool Checkpoint(uint64_t ms, std::string& why) = 0;
     // The program's end: capture the final picture, complete the file.
-    virtual void Finish(uint64_t ms) = 0;
+    virtual bool Finish(uint64_t ms, std::string& why) = 0;
 };

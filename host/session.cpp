@@ -23,7 +23,7 @@ constexpr Clock::duration PresentInterval = std::chrono::microseconds(1'000'000 
 // What a session without a display shows: nothing; it waits by sleeping.
 class NullDisplay final : public Display {
 public:
-    void Present() override {}
+    bool Present(std::string&) override { return true; }
     void Poll() override {}
     void WaitForInput(uint32_t milliseconds) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -33,8 +33,8 @@ public:
 // What a session without a recording records: nothing.
 class NullRecorder final : public Recorder {
 public:
-    void Checkpoint(uint64_t) override {}
-    void Finish(uint64_t) override {}
+    bool Checkpoint(uint64_t, std::string&) override { return true; }
+    bool Finish(uint64_t, std::string&) override { return true; }
 };
 
 template <typename Part, typename Null>
@@ -128,15 +128,13 @@ Session::Session(std::unique_ptr<Display> display, std::unique_ptr<Recorder> rec
 
 template <typename Part, typename Step>
 void Session::Guard(std::unique_ptr<Part>& part, bool endProgram, Step step) {
-    try {
-        step();
-    } catch (const HostError& error) {
-        // A recorder dropped unfinished leaves no file.
-        if constexpr (std::is_same_v<Part, Recorder>) part = std::make_unique<NullRecorder>();
-        else part = std::make_unique<NullDisplay>();
-        if (Failure_.empty()) Failure_ = error.what();
-        if (endProgram) pc::Halt(0);  // the exit procedures still run; the exit code becomes 70
-    }
+    std::string why;
+    if (step(why)) return;
+    // A recorder dropped unfinished leaves no file.
+    if constexpr (std::is_same_v<Part, Recorder>) part = std::make_unique<NullRecorder>();
+    else part = std::make_unique<NullDisplay>();
+    if (Failure_.empty()) Failure_ = why;
+    if (endProgram) pc::Halt(0);  // the exit procedures still run; the exit code becomes 70
 }
 
 void Session::OnCheckpoint(pc::Checkpoint kind) {
@@ -146,17 +144,19 @@ void Session::OnCheckpoint(pc::Checkpoint kind) {
         // Before the exit procedures: everything the program showed is saved
         // even when a run-time error ends it.
         Log_.Flush();
-        Guard(Recorder_, false, [&] { Recorder_->Finish(ms); });
-        Guard(Display_, false, [&] { Display_->Present(); });
+        Guard(Recorder_, false, [&](std::string& why) { return Recorder_->Finish(ms, why); });
+        Guard(Display_, false, [&](std::string& why) { return Display_->Present(why); });
         return;
     }
-    Guard(Recorder_, true, [&] { Recorder_->Checkpoint(ms); });
-    Guard(Display_, true, [&] {
+    Guard(Recorder_, true, [&](std::string& why) { return Recorder_->Checkpoint(ms, why); });
+    Guard(Display_, true, [&](std::string& why) {
         // Input is taken with every picture and at every key test, so a
         // key is seen at the test that follows it. A closed window ends
         // the program from Poll (pc::Halt).
-        const bool presented = PresentIfDue();
+        bool presented = false;
+        if (!PresentIfDue(presented, why)) return false;
         if (presented || kind == pc::Checkpoint::KeyTest || kind == pc::Checkpoint::KeyRead) Display_->Poll();
+        return true;
     });
 }
 
@@ -171,16 +171,19 @@ bool Session::OnConsoleLine(std::string_view line) {
 bool Session::TakeHostKey(pc::Keystroke key) { return Display_->TakeHostKey(key); }
 
 void Session::WaitForInput(uint32_t milliseconds) {
-    Guard(Display_, true, [&] {
-        PresentIfDue();
+    Guard(Display_, true, [&](std::string& why) {
+        bool presented = false;
+        if (!PresentIfDue(presented, why)) return false;
         Display_->WaitForInput(milliseconds);
+        return true;
     });
 }
 
-bool Session::PresentIfDue() {
+bool Session::PresentIfDue(bool& presented, std::string& why) {
     const Clock::time_point now = Clock::now();
-    if (now - LastPresent_ < PresentInterval) return false;
-    Display_->Present();
+    presented = now - LastPresent_ >= PresentInterval;
+    if (!presented) return true;
+    if (!Display_->Present(why)) return false;
     LastPresent_ = now;
     return true;
 }

@@ -51,16 +51,18 @@ public:
     bool TakeHostKey(pc::Keystroke key) override;
     void WaitForInput(uint32_t milliseconds) override;
 
-    // A host error during the run (the recording could not be written, the
-    // display failed): its message, empty when none. The program was ended
+    // A failure during the run (the recording could not be written, the
+    // display failed): its reason, empty when none. The program was ended
     // with a halt when it happened.
     const std::string& Failure() const { return Failure_; }
 
 private:
-    bool PresentIfDue();  // true when it presented
-    // Runs step; a HostError from it drops the failed part (the display or
-    // the recorder, replaced by one that does nothing), keeps the message
-    // and, with endProgram, ends the program.
+    // Presents when the rate allows (presented says whether it did); false
+    // with the reason when the display failed.
+    bool PresentIfDue(bool& presented, std::string& why);
+    // Runs step(why); when it returns false the failed part (the display or
+    // the recorder) is replaced by one that does nothing, the reason kept
+    // and, with endProgram, the program ended.
     template <typename Part, typename Step>
     void Guard(std::unique_ptr<Part>& part, bool endProgram, Step step);
 

@@ -16,18 +16,20 @@ inline constexpr uint64_t CaptureSpanMs = 10;
 class CapturingRecorder : public Recorder {
 public:
     CapturingRecorder();
-    void Checkpoint(uint64_t ms) final;
-    void Finish(uint64_t ms) final;
+    bool Checkpoint(uint64_t ms, std::string& why) final;
+    bool Finish(uint64_t ms, std::string& why) final;
 
 protected:
     // A captured picture, distinct from the one before, shown from ms on
     // (the first from 0). The recorder may swap picture's storage with its own.
-    virtual void Capture(uint64_t ms, Picture& picture) = 0;
-    // The program ended at ms after the last capture: complete the file.
-    virtual void Complete(uint64_t ms) = 0;
+    // False with the reason when it cannot be written.
+    virtual bool Capture(uint64_t ms, Picture& picture, std::string& why) = 0;
+    // The program ended at ms after the last capture: complete the file;
+    // false with the reason when it cannot be.
+    virtual bool Complete(uint64_t ms, std::string& why) = 0;
 
 private:
-    void CommitPending();
+    bool CommitPending(std::string& why);
 
     // The latest screen seen (in the hundredth still open, or the one
     // committed last), and the last one committed. Text is recorded without

@@ -56,14 +56,16 @@ public:
     explicit GifRecorder(const std::string& path);
 
 protected:
-    void Capture(uint64_t ms, Picture& picture) override;
-    void Complete(uint64_t ms) override;
+    bool Capture(uint64_t ms, Picture& picture, std::string& why) override;
+    bool Complete(uint64_t ms, std::string& why) override;
     bool SamePicture(int slotA, int slotB) override;
     void EmitFrame(int slot, uint64_t delay) override;
 
 private:
     static int Write(GifFileType* gif, const GifByteType* bytes, int count);
-    [[noreturn]] void Fail();
+    // Keeps why giflib stopped, the first time; everything written after
+    // is skipped, and the next Capture or Complete reports it.
+    void Fail();
     Rect Changed(const Picture& picture) const;
     void WriteImage(const Picture& picture, Rect rect, uint64_t delay, bool local);
 
@@ -72,6 +74,7 @@ private:
     PendingFile File_;
     std::unique_ptr<std::FILE, FileCloser> Out_;
     int WriteErrno_ = 0;                  // why the file could not be written, 0 while it can
+    std::string Failure_;                 // why the recording cannot go on, empty while it can
     std::unique_ptr<GifFileType, GifCloser> Gif_;
     GifTimeline Timeline_{*this};
     Picture Slots_[GifTimeline::Slots];   // pictures whose frames are not written yet
@@ -111,6 +114,7 @@ GifRecorder::GifRecorder(const std::string& path) : File_(path), Row_(CanvasWidt
         EGifPutExtensionBlock(Gif_.get(), sizeof Loop, Loop) == GIF_ERROR ||
         EGifPutExtensionTrailer(Gif_.get()) == GIF_ERROR)
         Fail();
+    if (!Failure_.empty()) throw HostError(Failure_);
 }
 
 int GifRecorder::Write(GifFileType* gif, const GifByteType* bytes, int count) {
@@ -122,30 +126,45 @@ int GifRecorder::Write(GifFileType* gif, const GifByteType* bytes, int count) {
 }
 
 void GifRecorder::Fail() {
+    if (!Failure_.empty()) return;
     if (WriteErrno_ != 0) {
         errno = WriteErrno_;
-        throw HostError(RecordingError(File_.Target()));
+        Failure_ = RecordingError(File_.Target());
+        return;
     }
-    throw HostError(RecordingError(File_.Target(), GifErrorString(Gif_ != nullptr ? Gif_->Error : 0)));
+    Failure_ = RecordingError(File_.Target(), GifErrorString(Gif_ != nullptr ? Gif_->Error : 0));
 }
 
-void GifRecorder::Capture(uint64_t ms, Picture& picture) {
+bool GifRecorder::Capture(uint64_t ms, Picture& picture, std::string& why) {
     const int slot = Timeline_.FreeSlot();
     std::swap(Slots_[slot], picture);
     Timeline_.Add(ms / CaptureSpanMs);
+    why = Failure_;
+    return Failure_.empty();
 }
 
-void GifRecorder::Complete(uint64_t ms) {
+bool GifRecorder::Complete(uint64_t ms, std::string& why) {
     Timeline_.Finish((ms + CaptureSpanMs / 2) / CaptureSpanMs);
+    if (!Failure_.empty()) {
+        why = Failure_;
+        return false;
+    }
     int error = 0;
     const int closed = EGifCloseFile(Gif_.release(), &error);
-    if (closed == GIF_ERROR && WriteErrno_ == 0) throw HostError(RecordingError(File_.Target(), GifErrorString(error)));
+    if (closed == GIF_ERROR && WriteErrno_ == 0) {
+        why = RecordingError(File_.Target(), GifErrorString(error));
+        return false;
+    }
     if (closed == GIF_ERROR || std::fflush(Out_.get()) != 0 || std::ferror(Out_.get()) != 0) {
         if (WriteErrno_ != 0) errno = WriteErrno_;
-        throw HostError(RecordingError(File_.Target()));
+        why = RecordingError(File_.Target());
+        return false;
     }
-    if (std::fclose(Out_.release()) != 0) throw HostError(RecordingError(File_.Target()));
-    File_.Commit();
+    if (std::fclose(Out_.release()) != 0) {
+        why = RecordingError(File_.Target());
+        return false;
+    }
+    return File_.Commit(why);
 }
 
 bool GifRecorder::SamePicture(int slotA, int slotB) {
@@ -200,6 +219,7 @@ Rect GifRecorder::Changed(const Picture& picture) const {
 }
 
 void GifRecorder::WriteImage(const Picture& picture, Rect rect, uint64_t delay, bool local) {
+    if (!Failure_.empty()) return;  // nothing more goes to a file that failed
     const int scale = picture.Text ? 1 : 2;  // mode 13h is doubled both ways
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
@@ -208,7 +228,7 @@ void GifRecorder::WriteImage(const Picture& picture, Rect rect, uint64_t delay, 
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     const size_t length = EGifGCBToExtension(&control, extension);
-    if (EGifPutExtension(Gif_.get(), GRAPHICS_EXT_FUNC_CODE, int(length), extension) == GIF_ERROR) Fail();
+    if (EGifPutExtension(Gif_.get(), GRAPHICS_EXT_FUNC_CODE, int(length), extension) == GIF_ERROR) return Fail();
 
     ColorMapObject* table = nullptr;
     if (!local && Gif_->Image.ColorMap != nullptr) {
@@ -226,7 +246,7 @@ void GifRecorder::WriteImage(const Picture& picture, Rect rect, uint64_t delay, 
     }
     if (EGifPutImageDesc(Gif_.get(), rect.X * scale, rect.Y * scale, rect.W * scale, rect.H * scale, false, table) ==
         GIF_ERROR)
-        Fail();
+        return Fail();
     for (int y = rect.Y; y < rect.Y + rect.H; ++y) {
         const uint8_t* source = picture.Pixels.data() + size_t(y) * size_t(picture.Width) + size_t(rect.X);
         GifPixelType* row = Row_.data();
@@ -236,7 +256,7 @@ void GifRecorder::WriteImage(const Picture& picture, Rect rect, uint64_t delay, 
             std::memcpy(row, source, size_t(rect.W));
         }
         for (int copy = 0; copy < scale; ++copy) {
-            if (EGifPutLine(Gif_.get(), row, rect.W * scale) == GIF_ERROR) Fail();
+            if (EGifPutLine(Gif_.get(), row, rect.W * scale) == GIF_ERROR) return Fail();
         }
     }
 }

@@ -66,13 +66,17 @@ int PendingFile::TakeDescriptor() {
     return fd;
 }
 
-void PendingFile::Commit() {
+bool PendingFile::Commit(std::string& why) {
     if (Fd_ >= 0) {
         close(Fd_);
         Fd_ = -1;
     }
-    if (rename(Temp_.c_str(), Target_.c_str()) != 0) throw HostError(RecordingError(Target_));
+    if (rename(Temp_.c_str(), Target_.c_str()) != 0) {
+        why = RecordingError(Target_);
+        return false;
+    }
     Committed_ = true;
+    return true;
 }
 
 PendingFolder::PendingFolder(const std::string& targetFolder, const std::string& target) {

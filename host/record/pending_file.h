@@ -18,8 +18,8 @@ public:
     // The descriptor of the temporary file (opened for writing), or -1 once
     // taken; whoever takes it closes it.
     int TakeDescriptor();
-    // Renames the temporary file to the target; throws HostError.
-    void Commit();
+    // Renames the temporary file to the target; false with the reason.
+    bool Commit(std::string& why);
 
 private:
     std::string Target_, Temp_;

@@ -20,8 +20,8 @@ public:
     explicit PngRecorder(const std::string& pattern);
 
 protected:
-    void Capture(uint64_t ms, Picture& picture) override;
-    void Complete(uint64_t ms) override;
+    bool Capture(uint64_t ms, Picture& picture, std::string& why) override;
+    bool Complete(uint64_t ms, std::string& why) override;
 
 private:
     std::string Pattern_;        // as given
@@ -34,17 +34,17 @@ private:
 PngRecorder::PngRecorder(const std::string& pattern)
     : Pattern_(pattern), NamePattern_(NameOf(pattern)), Folder_(FolderOf(pattern)), Pending_(Folder_, pattern) {}
 
-void PngRecorder::Capture(uint64_t, Picture& picture) {
+bool PngRecorder::Capture(uint64_t, Picture& picture, std::string& why) {
     ++Count_;
     const std::string path = Pending_.Path() + "/" + NumberedName(NamePattern_, Count_);
     errno = 0;
-    if (!WritePng(path, picture)) {
-        const std::string target = Folder_ + "/" + NumberedName(NamePattern_, Count_);
-        throw HostError(errno != 0 ? RecordingError(target) : RecordingError(target, "the PNG could not be written"));
-    }
+    if (WritePng(path, picture)) return true;
+    const std::string target = Folder_ + "/" + NumberedName(NamePattern_, Count_);
+    why = errno != 0 ? RecordingError(target) : RecordingError(target, "the PNG could not be written");
+    return false;
 }
 
-void PngRecorder::Complete(uint64_t) {
+bool PngRecorder::Complete(uint64_t, std::string& why) {
     for (uint64_t n = 1; n <= Count_; ++n) {
         const std::string name = NumberedName(NamePattern_, n);
         const std::string target = Folder_ + "/" + name;
@@ -53,10 +53,12 @@ void PngRecorder::Complete(uint64_t) {
             // All or nothing: the frames already moved are taken back.
             for (uint64_t m = 1; m < n; ++m) std::remove((Folder_ + "/" + NumberedName(NamePattern_, m)).c_str());
             errno = error;
-            throw HostError(RecordingError(target));
+            why = RecordingError(target);
+            return false;
         }
     }
     Pending_.Remove();
+    return true;
 }
 
 }  // namespace

@@ -67,14 +67,16 @@ public:
     ~VideoRecorder() override;
 
 protected:
-    void Capture(uint64_t ms, Picture& picture) override;
-    void Complete(uint64_t ms) override;
+    bool Capture(uint64_t ms, Picture& picture, std::string& why) override;
+    bool Complete(uint64_t ms, std::string& why) override;
 
 private:
-    void FillUntil(uint64_t ms);
-    void Send(const uint8_t* bytes, size_t count);
+    // False with the reason when ffmpeg stopped taking frames.
+    bool FillUntil(uint64_t ms, std::string& why);
+    bool Send(const uint8_t* bytes, size_t count, std::string& why);
     int Wait();  // ffmpeg's wait status
-    [[noreturn]] void FailWithFfmpeg(const std::string& what);
+    // What went wrong, with ffmpeg's last line saying why.
+    std::string FfmpegFailure(const std::string& what);
 
     PendingFile File_;
     std::unique_ptr<std::FILE, FileCloser> Messages_;  // ffmpeg's standard error, for the failure message
@@ -156,7 +158,7 @@ int VideoRecorder::Wait() {
     return status;
 }
 
-void VideoRecorder::FailWithFfmpeg(const std::string& what) {
+std::string VideoRecorder::FfmpegFailure(const std::string& what) {
     // ffmpeg's last line says why.
     std::string last, line;
     std::FILE* messages = Messages_.get();
@@ -171,10 +173,10 @@ void VideoRecorder::FailWithFfmpeg(const std::string& what) {
         }
     }
     if (!line.empty()) last = line;
-    throw HostError(RecordingError(File_.Target(), what + (last.empty() ? "" : ": " + last)));
+    return RecordingError(File_.Target(), what + (last.empty() ? "" : ": " + last));
 }
 
-void VideoRecorder::Send(const uint8_t* bytes, size_t count) {
+bool VideoRecorder::Send(const uint8_t* bytes, size_t count, std::string& why) {
     while (count > 0) {
         const ssize_t written = write(Pipe_, bytes, count);
         if (written < 0) {
@@ -182,24 +184,27 @@ void VideoRecorder::Send(const uint8_t* bytes, size_t count) {
             close(Pipe_);
             Pipe_ = -1;
             if (Child_ > 0) Wait();
-            FailWithFfmpeg("ffmpeg stopped");
+            why = FfmpegFailure("ffmpeg stopped");
+            return false;
         }
         bytes += written;
         count -= size_t(written);
     }
+    return true;
 }
 
-void VideoRecorder::FillUntil(uint64_t ms) {
-    if (!HasFrame_) return;
+bool VideoRecorder::FillUntil(uint64_t ms, std::string& why) {
+    if (!HasFrame_) return true;
     // Frame n is shown at n / 60 s: every frame due before ms shows the picture of now.
     while (Frames_ * 1000 < ms * FramesPerSecond) {
-        Send(Frame_.data(), Frame_.size());
+        if (!Send(Frame_.data(), Frame_.size(), why)) return false;
         ++Frames_;
     }
+    return true;
 }
 
-void VideoRecorder::Capture(uint64_t ms, Picture& picture) {
-    FillUntil(ms);
+bool VideoRecorder::Capture(uint64_t ms, Picture& picture, std::string& why) {
+    if (!FillUntil(ms, why)) return false;
     uint8_t* out = Frame_.data();
     if (picture.Text) {
         const size_t count = size_t(picture.Width) * size_t(picture.Height);
@@ -223,19 +228,23 @@ void VideoRecorder::Capture(uint64_t ms, Picture& picture) {
         }
     }
     HasFrame_ = true;
+    return true;
 }
 
-void VideoRecorder::Complete(uint64_t ms) {
-    FillUntil(ms);
+bool VideoRecorder::Complete(uint64_t ms, std::string& why) {
+    if (!FillUntil(ms, why)) return false;
     if (Frames_ == 0) {
-        Send(Frame_.data(), Frame_.size());
+        if (!Send(Frame_.data(), Frame_.size(), why)) return false;
         ++Frames_;
     }
     close(Pipe_);
     Pipe_ = -1;
     const int status = Wait();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) FailWithFfmpeg("ffmpeg failed");
-    File_.Commit();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        why = FfmpegFailure("ffmpeg failed");
+        return false;
+    }
+    return File_.Commit(why);
 }
 
 }  // namespace

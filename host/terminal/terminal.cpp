@@ -56,7 +56,7 @@ public:
     TerminalDisplay(const TerminalDisplay&) = delete;
     TerminalDisplay& operator=(const TerminalDisplay&) = delete;
 
-    void Present() override;
+    bool Present(std::string& why) override;
     void Poll() override;
     void WaitForInput(uint32_t milliseconds) override;
 
@@ -64,7 +64,7 @@ private:
     static int OnKey(TickitTerm* term, TickitEventFlags flags, void* info, void* user);
     void ReadSize();
     void TakeInput(int timeoutMs);
-    void Write(const std::string& bytes);
+    bool Write(const std::string& bytes, std::string& why);  // false with the reason
 
     TickitTerm* Keys_ = nullptr;        // parses the terminal's input into keys; draws nothing
     bool Utf8_ = LocaleIsUtf8();
@@ -128,7 +128,7 @@ void TerminalDisplay::ReadSize() {
     }
 }
 
-void TerminalDisplay::Write(const std::string& bytes) {
+bool TerminalDisplay::Write(const std::string& bytes, std::string& why) {
     // In one write, and not cut in half by a signal that gives the terminal back.
     const sigset_t signals = FrameSignals();
     sigset_t old;
@@ -136,10 +136,11 @@ void TerminalDisplay::Write(const std::string& bytes) {
     const bool written = WriteAll(STDOUT_FILENO, bytes.data(), bytes.size());
     const int error = errno;
     sigprocmask(SIG_SETMASK, &old, nullptr);
-    if (!written) throw HostError(std::string("cannot draw in the terminal: ") + std::strerror(error));
+    if (!written) why = std::string("cannot draw in the terminal: ") + std::strerror(error);
+    return written;
 }
 
-void TerminalDisplay::Present() {
+bool TerminalDisplay::Present(std::string& why) {
     bool redraw = !Shown_.HasSeen();
     if (Resized) {
         Resized = 0;
@@ -148,7 +149,7 @@ void TerminalDisplay::Present() {
     }
     const bool shownBefore = Shown_.HasSeen();
     const bool textBefore = shownBefore && Shown_.Seen().Text;
-    if (!Shown_.Changed() && !redraw) return;
+    if (!Shown_.Changed() && !redraw) return true;
     const ScreenState& shown = Shown_.Seen();
     const bool text = shown.Text;
     const bool modeChanged = !shownBefore || textBefore != text;
@@ -176,7 +177,7 @@ void TerminalDisplay::Present() {
         Painter_.Paint(Picture_, layout.Picture, Size_, Frame_);
     }
     Frame_ += EndFrame;
-    Write(Frame_);
+    return Write(Frame_, why);
 }
 
 void TerminalDisplay::TakeInput(int timeoutMs) {

@@ -103,12 +103,13 @@ class WindowDisplay final : public Display {
 public:
     explicit WindowDisplay(const Options& options);
 
-    void Present() override;
+    bool Present(std::string& why) override;
     void Poll() override;
     void WaitForInput(uint32_t milliseconds) override;
     bool TakeHostKey(pc::Keystroke key) override;
 
 private:
+    void Show();  // draws what changed
     void Draw(bool cursorOn);
     void OverlayCursor();
     void Handle(const SDL_Event& event);
@@ -154,10 +155,15 @@ WindowDisplay::WindowDisplay(const Options& options) : NoAspect_(options.NoAspec
     Picture_.Pixels.reserve(size_t(TextWidth) * TextHeight);
     Screenshot_.Pixels.reserve(size_t(TextWidth) * TextHeight);
     // The first picture goes up at once: the window never shows garbage.
-    Present();
+    Show();
 }
 
-void WindowDisplay::Present() {
+bool WindowDisplay::Present(std::string&) {
+    Show();
+    return true;  // a window that is open can always be drawn in
+}
+
+void WindowDisplay::Show() {
     const bool changed = Shown_.Changed();
     const bool cursorOn = pc::InTextMode() && CursorOn(SDL_GetTicks64());
     if (!changed && !Dirty_ && cursorOn == ShownCursor_) return;
@@ -241,7 +247,7 @@ void WindowDisplay::WaitForInput(uint32_t milliseconds) {
         while (SDL_PollEvent(&event)) Handle(event);
     }
     LastPoll_ = SDL_GetTicks64();
-    Present();
+    Show();
 }
 
 bool WindowDisplay::TakeHostKey(pc::Keystroke key) {

@@ -10,6 +10,7 @@
 
 #include "host/data_folder.h"
 #include "host/session.h"
+#include "platform/keys.h"
 #include "tests/support/pc_test.h"
 
 namespace {
@@ -72,14 +73,17 @@ struct Calls {
     bool DisplayGone = false, RecorderGone = false;
     std::vector<pc::Keystroke> Offered;
     std::function<void()> OnPoll;        // a closed window halts from here
-    bool RecorderFails = false;          // Checkpoint throws HostError
+    bool RecorderFails = false;          // Checkpoint fails with a reason
 };
 Calls* Now = nullptr;  // the calls of the running test
 
 class FakeDisplay final : public Display {
 public:
     ~FakeDisplay() override { Now->DisplayGone = true; }
-    void Present() override { ++Now->Presents; }
+    bool Present(std::string&) override {
+        ++Now->Presents;
+        return true;
+    }
     void Poll() override {
         ++Now->Polls;
         if (Now->OnPoll) Now->OnPoll();
@@ -87,21 +91,24 @@ public:
     void WaitForInput(uint32_t) override { ++Now->Waits; }
     bool TakeHostKey(pc::Keystroke key) override {
         Now->Offered.push_back(key);
-        return key.Char == 0 && key.Scan == 134;  // F12: a screenshot
+        return key.Char == 0 && key.Scan == pc::key::F12;  // a screenshot
     }
 };
 
 class FakeRecorder final : public Recorder {
 public:
     ~FakeRecorder() override { Now->RecorderGone = true; }
-    void Checkpoint(uint64_t ms) override {
+    bool Checkpoint(uint64_t ms, std::string& why) override {
         ++Now->Checkpoints;
         Now->LastMs = ms;
-        if (Now->RecorderFails) throw HostError("nk3d: cannot write the recording out.gif: disk full");
+        if (!Now->RecorderFails) return true;
+        why = "cannot write the recording out.gif: disk full";
+        return false;
     }
-    void Finish(uint64_t ms) override {
+    bool Finish(uint64_t ms, std::string&) override {
         ++Now->Finishes;
         Now->FinishMs = ms;
+        return true;
     }
 };
 
@@ -185,7 +192,7 @@ TEST_F(SessionTest, AFailingRecorderEndsTheProgramAndIsDropped) {
     EXPECT_EQ(C.Checkpoints, 1);
     EXPECT_EQ(C.Finishes, 0);
     EXPECT_TRUE(C.RecorderGone);
-    EXPECT_EQ(Failure, "nk3d: cannot write the recording out.gif: disk full");
+    EXPECT_EQ(Failure, "cannot write the recording out.gif: disk full");
 }
 
 TEST_F(SessionTest, ScriptedKeysAreOfferedToTheDisplayFirst) {

@@ -25,7 +25,8 @@ void BM_CheckpointUnchanged(benchmark::State& state) {
     PowerOnInMode13h();
     auto recorder = OpenRecorder(TempGif());
     uint64_t ms = 0;
-    for (auto _ : state) recorder->Checkpoint(ms++);
+    std::string why;
+    for (auto _ : state) recorder->Checkpoint(ms++, why);
     recorder.reset();
 }
 BENCHMARK(BM_CheckpointUnchanged);
@@ -45,10 +46,10 @@ void BM_GifNewPicture(benchmark::State& state) {
         for (int y = y0; y < std::min(200, y0 + side); ++y)
             for (int x = x0; x < x0 + side; ++x) window[y * 320 + x] = uint8_t(x ^ y ^ frame);
         ++frame;
-        recorder->Checkpoint(ms);
+        recorder->Checkpoint(ms, why);
         ms += 50;
     }
-    recorder->Finish(ms);
+    recorder->Finish(ms, why);
     recorder.reset();
     std::remove(TempGif().c_str());
     state.SetItemsProcessed(state.iterations());

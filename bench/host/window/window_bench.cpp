@@ -67,9 +67,10 @@ void BM_WindowPresent(benchmark::State& state) {
     options.Scale = 3;
     std::unique_ptr<Display> display = OpenWindowDisplay(options);
     uint8_t frame = 0;
+    std::string why;
     for (auto _ : state) {
         pc::SegmentMemory(0xA000)[0] = ++frame;  // a new picture every time, drawn as the demo draws
-        display->Present();
+        display->Present(why);
     }
 }
 BENCHMARK(BM_WindowPresent)->Unit(benchmark::kMicrosecond);

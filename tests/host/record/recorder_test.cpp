@@ -39,6 +39,7 @@ Gif ReadBack(const std::string& path) {
 
 class RecorderTest : public pctest::PcTest {
 protected:
+    std::string Why;  // a failed recording's reason
     void SetUp() override {
         PcTest::SetUp();
         pc::BiosSetVideoMode(pc::Mode13h);
@@ -61,19 +62,19 @@ TEST_F(RecorderTest, LastPictureOfEachHundredthIsCapturedFromItsStart) {
     const std::string path = Folder.Path() + "/x.gif";
     auto recorder = OpenRecorder(path);
     Draw(1);
-    recorder->Checkpoint(2);
+    ASSERT_TRUE(recorder->Checkpoint(2, Why)) << Why;
     Draw(2);
-    recorder->Checkpoint(5);
+    ASSERT_TRUE(recorder->Checkpoint(5, Why)) << Why;
     Draw(3);  // the last of hundredth 0 wins
-    recorder->Checkpoint(9);
-    recorder->Checkpoint(12);  // unchanged: nothing new
+    ASSERT_TRUE(recorder->Checkpoint(9, Why)) << Why;
+    ASSERT_TRUE(recorder->Checkpoint(12, Why)) << Why;  // unchanged: nothing new
     Draw(4);
-    recorder->Checkpoint(31);
+    ASSERT_TRUE(recorder->Checkpoint(31, Why)) << Why;
     Draw(5);
-    recorder->Checkpoint(38);
+    ASSERT_TRUE(recorder->Checkpoint(38, Why)) << Why;
     Draw(6);
-    recorder->Checkpoint(64);
-    recorder->Finish(100);
+    ASSERT_TRUE(recorder->Checkpoint(64, Why)) << Why;
+    ASSERT_TRUE(recorder->Finish(100, Why)) << Why;
     const Gif gif = ReadBack(path);
     ASSERT_EQ(gif.Frames.size(), 3u);
     const int expected[][2] = {{3, 3}, {5, 3}, {6, 4}};  // colour, hundredths
@@ -94,7 +95,7 @@ TEST_F(RecorderTest, GifIsLosslessWithChangedRectanglesAndPaletteChanges) {
     std::vector<std::vector<uint8_t>> pictures, dacs;
     uint64_t ms = 0;
     auto capture = [&] {
-        recorder->Checkpoint(ms);
+        ASSERT_TRUE(recorder->Checkpoint(ms, Why)) << Why;
         pictures.push_back(Visible());
         dacs.push_back(Dac());
         ms += 40;
@@ -121,7 +122,7 @@ TEST_F(RecorderTest, GifIsLosslessWithChangedRectanglesAndPaletteChanges) {
     uint8_t* window = pc::SegmentMemory(0xA000);
     for (uint32_t i = 0; i < pc::VisibleBytes; ++i) window[i] = uint8_t(i * 7 + i / 320);
     capture();
-    recorder->Finish(ms);
+    ASSERT_TRUE(recorder->Finish(ms, Why)) << Why;
 
     const Gif gif = ReadBack(path);
     ASSERT_EQ(gif.Frames.size(), pictures.size());
@@ -151,7 +152,7 @@ TEST_F(RecorderTest, TextScreenIsDrawnWithTheConsoleFont) {
     const std::string path = Folder.Path() + "/x.gif";
     auto recorder = OpenRecorder(path);
     Draw(9);
-    recorder->Checkpoint(0);
+    ASSERT_TRUE(recorder->Checkpoint(0, Why)) << Why;
     pc::SetTextMode(3);
     pc::ClearTextScreen();
     pc::SetTextColor(14);
@@ -159,11 +160,11 @@ TEST_F(RecorderTest, TextScreenIsDrawnWithTheConsoleFont) {
     ASSERT_EQ(pc::WriteLine("Hello from the text screen"), 0);
     Picture expected;
     CapturePicture(expected);
-    recorder->Checkpoint(500);
+    ASSERT_TRUE(recorder->Checkpoint(500, Why)) << Why;
     pc::WriteLine("and a second line");
     Picture second;
     CapturePicture(second);
-    recorder->Finish(900);
+    ASSERT_TRUE(recorder->Finish(900, Why)) << Why;
 
     const Gif gif = ReadBack(path);
     ASSERT_EQ(gif.Frames.size(), 3u);
@@ -180,8 +181,8 @@ TEST_F(RecorderTest, PictureShownLongerThanOneDelayCanHold) {
     const std::string path = Folder.Path() + "/x.gif";
     auto recorder = OpenRecorder(path);
     Draw(7);
-    recorder->Checkpoint(0);
-    recorder->Finish(1'000'000);  // 100,000 hundredths
+    ASSERT_TRUE(recorder->Checkpoint(0, Why)) << Why;
+    ASSERT_TRUE(recorder->Finish(1'000'000, Why)) << Why;  // 100,000 hundredths
     const Gif gif = ReadBack(path);
     int total = 0;
     for (const rectest::GifFrame& frame : gif.Frames) {
@@ -198,7 +199,7 @@ TEST_F(RecorderTest, UnfinishedRecordingLeavesNoFile) {
             auto recorder = OpenRecorder(Folder.Path() + "/" + name);
             for (uint64_t ms = 0; ms < 100; ms += 20) {
                 Draw(uint8_t(ms));
-                recorder->Checkpoint(ms);
+                ASSERT_TRUE(recorder->Checkpoint(ms, Why)) << Why;
             }
         }
         EXPECT_EQ(FilesIn(Folder.Path()), std::vector<std::string>{}) << name;
@@ -209,7 +210,7 @@ TEST_F(RecorderTest, FinishedRecordingReplacesTheTarget) {
     const std::string path = Folder.Write("x.gif", "an older file");
     auto recorder = OpenRecorder(path);
     Draw(3);
-    recorder->Finish(50);
+    ASSERT_TRUE(recorder->Finish(50, Why)) << Why;
     EXPECT_EQ(FilesIn(Folder.Path()), std::vector<std::string>{"x.gif"});
     EXPECT_EQ(ReadBack(path).Frames.size(), 1u);
     // The recording gets a new file's usual permissions, not a private temporary file's.
@@ -272,18 +273,15 @@ TEST_F(RecorderTest, FfmpegThatFailsIsAHostErrorAndLeavesNoFile) {
         const pctest::TempFolder folder;
         const FakeFfmpeg ffmpeg(folder, body);
         auto recorder = OpenRecorder(folder.Path() + "/x.mp4");
-        try {
-            for (uint64_t ms = 0; ms < 2000; ms += 20) {
-                Draw(uint8_t(ms));
-                recorder->Checkpoint(ms);
-            }
-            recorder->Finish(2000);
-            ADD_FAILURE() << "the recording was finished";
-        } catch (const HostError& error) {
-            const std::string message = error.what();
-            EXPECT_NE(message.find("Unknown encoder libx264"), std::string::npos) << message;
-            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        std::string message;
+        bool going = true;
+        for (uint64_t ms = 0; going && ms < 2000; ms += 20) {
+            Draw(uint8_t(ms));
+            going = recorder->Checkpoint(ms, message);
         }
+        EXPECT_FALSE(going && recorder->Finish(2000, message)) << "the recording was finished";
+        EXPECT_NE(message.find("Unknown encoder libx264"), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
         recorder.reset();
         EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{"bin"});
     }
@@ -296,8 +294,8 @@ TEST_F(RecorderTest, FfmpegGetsTheFileNameAsOneArgument) {
     const std::string name = "a b $(touch pwned) 'q'; c.mp4";
     auto recorder = OpenRecorder(Folder.Path() + "/" + name);
     Draw(5);
-    recorder->Checkpoint(0);
-    recorder->Finish(1000);
+    ASSERT_TRUE(recorder->Checkpoint(0, Why)) << Why;
+    ASSERT_TRUE(recorder->Finish(1000, Why)) << Why;
     const std::string target = rectest::ReadText(Folder.Path() + "/bin/target");
     EXPECT_EQ(fs::path(target).parent_path(), fs::path(Folder.Path()));
     EXPECT_NE(target.find(name), std::string::npos) << target;
@@ -339,15 +337,15 @@ TEST_F(RecorderTest, PngFramesAreNumberedFromOneAtTheirOwnSize) {
     const std::string pattern = Folder.Path() + "/frame-%03d.png";
     auto recorder = OpenRecorder(pattern);
     Draw(40);
-    recorder->Checkpoint(0);
+    ASSERT_TRUE(recorder->Checkpoint(0, Why)) << Why;
     Draw(41);
-    recorder->Checkpoint(30);
-    recorder->Checkpoint(35);
+    ASSERT_TRUE(recorder->Checkpoint(30, Why)) << Why;
+    ASSERT_TRUE(recorder->Checkpoint(35, Why)) << Why;
     pc::SetTextMode(3);
     pc::WriteLine("text");
-    recorder->Checkpoint(60);
+    ASSERT_TRUE(recorder->Checkpoint(60, Why)) << Why;
     EXPECT_EQ(FilesIn(Folder.Path()).size(), 1u);  // the hidden folder only, until the end
-    recorder->Finish(70);
+    ASSERT_TRUE(recorder->Finish(70, Why)) << Why;
     EXPECT_EQ(FilesIn(Folder.Path()), (std::vector<std::string>{"frame-001.png", "frame-002.png", "frame-003.png"}));
     const int sizes[][2] = {{320, 200}, {320, 200}, {640, 400}};
     for (int n = 1; n <= 3; ++n) {

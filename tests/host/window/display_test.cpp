@@ -63,6 +63,7 @@ TEST(WindowDisplayUnreachable, IsOneClearHostError) {
 
 class WindowDisplayTest : public pctest::PcTest {
 protected:
+    std::string Why;  // a failed Present's reason
     void SetUp() override {
         if (!GraphicalDisplayReachable()) GTEST_SKIP() << "no graphical display";
         pctest::PcTest::SetUp();
@@ -128,7 +129,7 @@ TEST_F(WindowDisplayTest, KeysReachThePcAsItsCodes) {
 TEST_F(WindowDisplayTest, HostKeysTakeScreenshotsAndNeverReachThePc) {
     pc::BiosSetVideoMode(pc::Mode13h);
     pc::SegmentMemory(0xA000)[0] = 15;
-    display_->Present();
+    display_->Present(Why);
     PushKeyDown(SDL_SCANCODE_F12, 0);
     PushKeyDown(SDL_SCANCODE_F12, 0, true);  // a held F12 is one screenshot
     PushKeyDown(SDL_SCANCODE_RETURN, KMOD_LALT);
@@ -158,18 +159,18 @@ TEST_F(WindowDisplayTest, ClosingTheWindowHaltsTheProgramOnce) {
     // The program is ending already: the exit procedures' checkpoints go on.
     PushQuit();
     EXPECT_NO_THROW(display_->WaitForInput(1));
-    EXPECT_NO_THROW(display_->Present());
+    EXPECT_NO_THROW(display_->Present(Why));
 }
 
 TEST_F(WindowDisplayTest, PresentsBothModesAndWaits) {
-    display_->Present();  // text mode at power-on
+    display_->Present(Why);  // text mode at power-on
     pc::BiosSetVideoMode(pc::Mode13h);
     uint8_t* window = pc::SegmentMemory(0xA000);
     for (int i = 0; i < 320; ++i) window[i * 201 % 64000] = uint8_t(i);
-    display_->Present();
-    display_->Present();  // unchanged: nothing to draw
+    display_->Present(Why);
+    display_->Present(Why);  // unchanged: nothing to draw
     pc::SetTextMode(3);
-    display_->Present();
+    display_->Present(Why);
     display_->WaitForInput(30);  // the blinking cursor drawn while nothing comes
     EXPECT_TRUE(BufferedCodes().empty());
 }
