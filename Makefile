@@ -38,7 +38,7 @@ test: bootstrap-test
 
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target nk3d_benches
-	@for b in $(BUILD)/bench/*/*_bench; do echo "== $$b"; $$b; done
+	@for b in $(BUILD)/bench/*/*_bench $(BUILD)/bench/host/*/*_bench; do echo "== $$b"; $$b; done
 
 # The sanitizers stop at their first report and also write it under
 # build-asan/sanitizer-reports/, so that a report from a program a test

@@ -39,6 +39,7 @@ void BM_GifNewPicture(benchmark::State& state) {
     auto recorder = OpenRecorder(TempGif());
     uint64_t ms = 0;
     int frame = 0;
+    std::string why;
     for (auto _ : state) {
         uint8_t* window = pc::SegmentMemory(0xA000);  // drawn as the demo draws: a screen touch
         std::memset(window, 0, pc::VisibleBytes);

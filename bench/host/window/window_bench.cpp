@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "host/display.h"
 #include "host/screen/picture.h"
 #include "host/window/scaler.h"
+#include "host/window/window.h"
 #include "platform/host.h"
 
 namespace {
