@@ -5,13 +5,16 @@
 #   make check  the sanitized build (preset asan): every test, then the demo
 #               played headless; any sanitizer report fails it
 #   make fuzz   the loaders' fuzzers (preset fuzz, clang), FUZZ_SECONDS each
+#   make headless  nk3d with no backend, configured as on a machine without
+#               SDL2, chafa, tickit, giflib, libpng or zlib; plays the demo
+#               and compares its frame log with the reference
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build run test bench check fuzz bootstrap bootstrap-test clean
+.PHONY: all build run test bench check fuzz headless bootstrap bootstrap-test clean
 
 all: build
 
@@ -35,7 +38,7 @@ test: bootstrap-test
 
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target nk3d_benches
-	@for b in $(BUILD)/bench/*/*_bench; do echo "== $$b"; $$b; done
+	@for b in $(BUILD)/bench/*/*_bench $(BUILD)/bench/host/*/*_bench; do echo "== $$b"; $$b; done
 
 # The sanitizers stop at their first report and also write it under
 # build-asan/sanitizer-reports/, so that a report from a program a test
@@ -70,6 +73,19 @@ fuzz: bootstrap-test
 	CC=clang CXX=clang++ cmake --preset fuzz $(CMAKE_FLAGS)
 	cmake --build --preset fuzz -j $(JOBS)
 	tests/fuzz/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS)
+
+# Every library but CLI11 is kept from being found: a find_package that
+# headless nk3d still reached would stop the configure.
+HEADLESS_BUILD := build-headless
+HEADLESS_FLAGS := -DNK3D_WINDOW=OFF -DNK3D_TERMINAL=OFF -DNK3D_RECORD=OFF -DNK3D_TESTS=OFF -DNK3D_BENCH=OFF \
+  $(foreach package,SDL2 PkgConfig GIF PNG ZLIB GTest benchmark,-DCMAKE_DISABLE_FIND_PACKAGE_$(package)=ON)
+
+headless: bootstrap
+	cmake -S . -B $(HEADLESS_BUILD) -DCMAKE_BUILD_TYPE=Release $(HEADLESS_FLAGS) $(CMAKE_FLAGS)
+	cmake --build $(HEADLESS_BUILD) -j $(JOBS)
+	./$(HEADLESS_BUILD)/nk3d --display none --frame-log $(HEADLESS_BUILD)/demo.tsv >/dev/null
+	cmp $(HEADLESS_BUILD)/demo.tsv tests/e2e/reference/demo.tsv
+	@echo "headless: built without any backend, frame log as the reference"
 
 clean:
 	rm -rf $(BUILD)

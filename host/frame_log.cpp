@@ -2,22 +2,50 @@
 // separated, written buffered and complete at the program's end.
 #include "host/frame_log.h"
 
-#include <libdeflate.h>
-
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
-#include "platform/pc.h"
+#include "platform/host.h"
+
+#if NK3D_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 namespace {
 
 constexpr size_t TextScreenBytes = sizeof pc::Console.Cells;  // 80 x 25 cells, character then attribute
 constexpr size_t FileBufferBytes = 1 << 16;                   // lines are short; write them in big blocks
 
-// The CRC-32 of zlib and PNG (libdeflate's, folding with carry-less
-// multiplication where the processor has it; the same value).
+#if NK3D_HAVE_LIBDEFLATE
+
+// CRC-32 as zip and PNG compute it: libdeflate's, folding with carry-less
+// multiplication where the processor has it.
 uint32_t Crc32(const void* bytes, size_t size) { return libdeflate_crc32(0, bytes, size); }
+
+#else
+
+// CRC-32 as zip and PNG compute it (reflected, polynomial EDB88320h), by
+// a table of the 256 byte values.
+constexpr std::array<uint32_t, 256> CrcTable = [] {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int bit = 0; bit < 8; ++bit) c = (c & 1u) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    return table;
+}();
+
+uint32_t Crc32(const void* bytes, size_t size) {
+    const auto* byte = static_cast<const uint8_t*>(bytes);
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) crc = CrcTable[(crc ^ byte[i]) & 0xFFu] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+#endif
 
 }  // namespace
 
@@ -41,7 +69,8 @@ bool FrameLog::Open(const std::string& path) {
 
 void FrameLog::Observe() {
     // Most checkpoints are clock readings inside a wait: nothing was drawn.
-    if (Lines_ > 0 && pc::ScreenTouches == LastTouches_) return;
+    if (Looked_ && pc::ScreenTouches == LastTouches_) return;
+    Looked_ = true;
     LastTouches_ = pc::ScreenTouches;
     char mode[sizeof LastMode_];
     const uint8_t* picture;
@@ -58,13 +87,14 @@ void FrameLog::Observe() {
         picture = pc::Vga.Window;
         size = pc::VisibleBytes;
     }
-    // The CRCs decide alone: the line says no more than they do, and a
-    // CRC of the picture costs less than comparing it with a copy.
+    // The CRCs decide alone, straight from the PC's screen: the line says no
+    // more than they do, and a CRC costs less than keeping a copy of the
+    // picture and comparing it.
     const uint32_t pictureCrc = Crc32(picture, size);
     const uint32_t paletteCrc = Crc32(pc::Vga.Dac, sizeof pc::Vga.Dac);
     const bool sameTriple = Lines_ > 0 && std::strcmp(mode, LastMode_) == 0 &&
                             pictureCrc == LastPictureCrc_ && paletteCrc == LastPaletteCrc_;
-    if (sameTriple) return;
+    if (sameTriple) return;  // other bytes, same CRCs: the log cannot tell them apart
 
     std::memcpy(LastMode_, mode, sizeof LastMode_);
     LastPictureCrc_ = pictureCrc;

@@ -35,7 +35,8 @@ private:
     std::string Path_;
     bool Removable_ = false;            // a regular file, not a device or a pipe, may be removed
     uint64_t Lines_ = 0;                // lines formed, with or without a file
-    uint64_t LastTouches_ = 0;          // the screen's touch count at the last look
+    bool Looked_ = false;               // the screen was looked at once
+    uint64_t LastTouches_ = 0;          // the PC's count of screen touches at the last look
     // What the last line says.
     char LastMode_[8] = {};             // "13h", "text", or another mode in hex
     uint32_t LastPictureCrc_ = 0, LastPaletteCrc_ = 0;

@@ -18,8 +18,9 @@ void BM_WholeDemoTimedemo(benchmark::State& state) {
     options.DataFolder = NK3D_DATA_DIR;
     ResetFastPathCounts();
     int64_t runs = 0;
+    const Backends none;
     for (auto _ : state) {
-        if (RunProgram(options, DemoProgram) != 0) state.SkipWithError("the demo failed");
+        if (RunProgram(options, none, DemoProgram) != 0) state.SkipWithError("the demo failed");
         ++runs;
     }
     for (int k = 0; k < static_cast<int>(FastPath::Count); ++k) {

@@ -3,14 +3,16 @@
 // value), and a whole checkpoint of a picture that changed.
 #include <benchmark/benchmark.h>
 
+#if NK3D_CRC_ROWS
 #include <libdeflate.h>
 #include <zlib.h>
+#endif
 
 #include <cstdint>
 #include <vector>
 
 #include "host/frame_log.h"
-#include "platform/pc.h"
+#include "platform/host.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ void ReportBytes(benchmark::State& state, size_t size) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
 }
 
+#if NK3D_CRC_ROWS
 void BM_Crc32Libdeflate64000(benchmark::State& state) {
     const std::vector<uint8_t> bytes = SomePicture();
     for (auto _ : state) benchmark::DoNotOptimize(libdeflate_crc32(0, bytes.data(), bytes.size()));
@@ -37,6 +40,7 @@ void BM_Crc32Zlib64000(benchmark::State& state) {
     ReportBytes(state, bytes.size());
 }
 BENCHMARK(BM_Crc32Zlib64000);
+#endif
 
 // A checkpoint after a drawn picture: one pixel changes each time.
 void BM_FrameLogChangedPicture(benchmark::State& state) {
