@@ -10,7 +10,10 @@ namespace {
 
 constexpr int BufferCapacity = 15;           // the BIOS buffer's keystrokes
 constexpr uint8_t Enter = 13;                // what a key read answers in virtual time once the script is over
-constexpr uint32_t WaitForInputSliceMs = 5;  // real time: how long the host is given per pass of a key read
+// Real time: the longest the host is given per pass of a key read. The host
+// returns as soon as a key (or any other event) arrives; the pass ends
+// early for a scripted key that falls due.
+constexpr uint32_t WaitForInputSliceMs = 250;
 
 Keystroke Buffer[BufferCapacity];  // the BIOS buffer, a ring of keystrokes
 int BufferHead = 0;   // where the oldest keystroke sits
@@ -87,7 +90,13 @@ uint8_t ReadKey() {
         }
     } else {
         while (BufferCount == 0) {
-            machine::Attached->WaitForInput(WaitForInputSliceMs);
+            uint32_t slice = WaitForInputSliceMs;
+            if (NextScripted < Script.size()) {
+                const uint64_t now = MillisecondsSinceStart();
+                const uint64_t due = Script[NextScripted].Ms;
+                slice = due <= now ? 0 : uint32_t(std::min<uint64_t>(due - now, slice));
+            }
+            machine::Attached->WaitForInput(slice);
             InjectDueKeys();
         }
     }

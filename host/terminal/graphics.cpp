@@ -48,6 +48,9 @@ struct PicturePainter::Chafa {
 };
 
 PicturePainter::PicturePainter(char** environment, bool utf8) : Chafa_(std::make_unique<Chafa>()) {
+    // One thread: a picture of the demo is small work, and chafa's threads
+    // cost more in starting and waking than they save.
+    chafa_set_n_threads(1);
     Chafa_->Info = chafa_term_db_detect(chafa_term_db_get_default(), environment);
     Kind_ = Detect(Chafa_->Info);
     Chafa_->Symbols = chafa_symbol_map_new();
@@ -81,6 +84,7 @@ void PicturePainter::Paint(const Picture& picture, const CellArea& area, const T
         }
         // Fast enough to keep up with the demo; the pictures are flat colours.
         chafa_canvas_config_set_work_factor(config, 0.2f);
+        chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
         chafa.Canvas = chafa_canvas_new(config);
         chafa_canvas_config_unref(config);
         chafa.CanvasArea = area;

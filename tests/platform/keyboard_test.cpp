@@ -2,6 +2,8 @@
 // two-code keys, the host's own keys, and what a key read does to time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -173,7 +175,23 @@ TEST_F(KeyboardTest, RealTimeReadWaitsOnTheHostUntilAKeyArrives) {
     EXPECT_FALSE(pc::KeyPressed());
     EXPECT_EQ(pc::ReadKey(), 'r');
     EXPECT_EQ(host.Waits.size(), 3u);
-    for (uint32_t ms : host.Waits) EXPECT_LE(ms, 10u);
+    // Long waits, woken by the key itself: no polling.
+    for (uint32_t ms : host.Waits) EXPECT_EQ(ms, 250u);
+}
+
+TEST_F(KeyboardTest, RealTimeReadWaitsNoLongerThanTheNextScriptedKey) {
+    RecordingHost host;
+    Config.VirtualTime = false;
+    Config.Keys = {CharAt(120, 'k')};
+    PowerOn(Config);
+    pc::AttachHost(&host);
+    const uint64_t start = pc::MillisecondsSinceStart();
+    EXPECT_EQ(pc::ReadKey(), 'k');
+    EXPECT_GE(pc::MillisecondsSinceStart(), 120u);
+    ASSERT_FALSE(host.Waits.empty());
+    // Each wait ends by the key's time, not after a fixed slice.
+    EXPECT_LE(host.Waits.front(), 120 - std::min<uint64_t>(start, 120));
+    for (uint32_t ms : host.Waits) EXPECT_LE(ms, 120u);
 }
 
 TEST_F(KeyboardTest, RealTimeScriptedKeysAddToTheKeyboard) {
