@@ -79,8 +79,8 @@ float PlaneAngle() {
     EngineState& e = Engine;
     const Real u = e.PointU, v = e.PointV;
     const Real pu = e.PivotU, pv = e.PivotV;
-    e.AbsDV = StoreFloat(std::fabs(v - pv));
-    e.AbsDU = StoreFloat(std::fabs(u - pu));
+    e.AbsDV = StoreFloat(Abs(v - pv));
+    e.AbsDU = StoreFloat(Abs(u - pu));
     // With only AbsDU zero the angle is left for the corrections below.
     if (e.AbsDU == 0.0f && e.AbsDV == 0.0f) {
         e.PolarAngle = 0.0f;
@@ -110,7 +110,7 @@ void PrepareRotation() {
         GetPlanePoint();
         const Real du = static_cast<Real>(e.PivotU) - e.PointU;
         const Real dv = static_cast<Real>(e.PivotV) - e.PointV;
-        e.VertRadius[i] = StoreFloat(std::sqrt(du * du + dv * dv));
+        e.VertRadius[i] = StoreFloat(SquareRoot(du * du + dv * dv));
         e.VertAngle[i] = PlaneAngle();
     }
 }

@@ -37,7 +37,7 @@ SinCos SinCosOf(float angle) {
     SinCosEntry& entry = SinCosTable[Slot(key)];
     if (!entry.Held || entry.Key != key) {
         const Real a = angle;
-        entry = {key, true, {std::sin(a), std::cos(a)}};
+        entry = {key, true, {Sin(a), Cos(a)}};
     }
     return entry.Value;
 }
@@ -46,7 +46,7 @@ Real ArcTanOf(float dv, float du) {
     const uint64_t key = uint64_t{std::bit_cast<uint32_t>(du)} << 32 | std::bit_cast<uint32_t>(dv);
     ArcTanEntry& entry = ArcTanTable[Slot(key)];
     if (!entry.Held || entry.Key != key) {
-        entry = {key, true, std::atan(static_cast<Real>(dv) / du)};
+        entry = {key, true, ArcTan(static_cast<Real>(dv) / du)};
     }
     return entry.Value;
 }

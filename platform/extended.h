@@ -1,0 +1,465 @@
+// The PC's 80-bit extended format in software, exact to the bit: a sign, a
+// 15-bit exponent and a 64-bit significand with its integer bit, every
+// result rounded to nearest (ties to even) as the x87 rounds at full precision.
+#pragma once
+
+#include <bit>
+#include <concepts>
+#include <cstdint>
+#include <string_view>
+
+namespace fpu {
+
+// 128-bit arithmetic for the wide intermediate results (gcc and clang have it
+// on every target nk3d builds for, WebAssembly included).
+__extension__ typedef unsigned __int128 u128;
+
+// Leading zero bits of a 128-bit value (128 for 0).
+constexpr int CountLeadingZeros(u128 v) {
+    const uint64_t hi = static_cast<uint64_t>(v >> 64);
+    return hi != 0 ? std::countl_zero(hi) : 64 + std::countl_zero(static_cast<uint64_t>(v));
+}
+
+struct Extended;
+constexpr Extended FromInt64(int64_t v);
+constexpr Extended FromUint64(uint64_t v);
+constexpr Extended FromFloat(float f);
+constexpr Extended FromDouble(double d);
+
+// One value of the format, laid out as the x87 stores it in memory.
+struct Extended {
+    uint64_t Significand = 0;   // the integer bit is bit 63
+    uint16_t SignExponent = 0;  // the sign in bit 15, the exponent (bias 16383) below
+
+    constexpr Extended() = default;
+    // Integers and floats widen exactly, as the FPU loads them.
+    template <std::integral T>
+    constexpr Extended(T v)  // NOLINT: implicit, like a built-in arithmetic type
+        : Extended(std::is_signed_v<T> ? FromInt64(static_cast<int64_t>(v))
+                                       : FromUint64(static_cast<uint64_t>(v))) {}
+    constexpr Extended(float f) : Extended(FromFloat(f)) {}    // NOLINT
+    constexpr Extended(double d) : Extended(FromDouble(d)) {}  // NOLINT
+
+    constexpr Extended(uint16_t signExponent, uint64_t significand, int)
+        : Significand(significand), SignExponent(signExponent) {}
+};
+
+// A value from its two fields.
+constexpr Extended FromBits(uint16_t signExponent, uint64_t significand) {
+    return Extended(signExponent, significand, 0);
+}
+
+inline constexpr int32_t Bias = 16383;
+inline constexpr uint32_t MaxExponent = 0x7FFF;  // infinities and NaNs
+inline constexpr uint64_t IntegerBit = uint64_t{1} << 63;
+inline constexpr uint64_t QuietBit = uint64_t{1} << 62;
+// The x87's "real indefinite": the NaN an invalid operation gives.
+inline constexpr Extended Indefinite = FromBits(0xFFFF, IntegerBit | QuietBit);
+
+constexpr bool SignOf(Extended x) { return (x.SignExponent >> 15) != 0; }
+constexpr uint32_t ExponentOf(Extended x) { return x.SignExponent & MaxExponent; }
+constexpr bool IsNaN(Extended x) {
+    return ExponentOf(x) == MaxExponent && (x.Significand << 1) != 0;
+}
+constexpr bool IsInf(Extended x) { return ExponentOf(x) == MaxExponent && x.Significand == IntegerBit; }
+constexpr bool IsZero(Extended x) { return ExponentOf(x) == 0 && x.Significand == 0; }
+// Formats the x87 refuses as operands (unnormals, pseudo-infinities and
+// pseudo-NaNs: an exponent other than 0 with the integer bit clear).
+constexpr bool IsUnsupported(Extended x) { return ExponentOf(x) != 0 && (x.Significand & IntegerBit) == 0; }
+// A finite value the operations take on their fast path: a normal number.
+constexpr bool IsNormal(Extended x) {
+    return ExponentOf(x) - 1 < MaxExponent - 1 && (x.Significand & IntegerBit) != 0;
+}
+
+namespace detail {
+
+constexpr Extended Pack(bool sign, uint32_t exponent, uint64_t significand) {
+    return FromBits(static_cast<uint16_t>((sign ? 0x8000u : 0u) | exponent), significand);
+}
+
+constexpr Extended Infinity(bool sign) { return Pack(sign, MaxExponent, IntegerBit); }
+constexpr Extended Zero(bool sign) { return Pack(sign, 0, 0); }
+
+// A NaN operand made quiet, as the x87 passes it on.
+constexpr Extended Quiet(Extended x) { return FromBits(x.SignExponent, x.Significand | QuietBit); }
+
+// The x87's choice between NaN operands: a NaN and a number give the NaN,
+// two NaNs the one with the larger significand (the quiet bit ignored), and
+// of two equal significands the positive one; always made quiet.
+constexpr Extended PropagateNaN(Extended a, Extended b) {
+    if (!IsNaN(a)) return Quiet(b);
+    if (!IsNaN(b)) return Quiet(a);
+    const uint64_t ma = a.Significand & ~QuietBit, mb = b.Significand & ~QuietBit;
+    if (ma != mb) return Quiet(ma > mb ? a : b);
+    return Quiet(a.SignExponent < b.SignExponent ? a : b);
+}
+
+// The exponent and significand of a finite nonzero value, normalized so that
+// the integer bit is set: the value is Mant * 2^(Exp - Bias - 63).
+struct Unpacked {
+    int32_t Exp;
+    uint64_t Mant;
+};
+constexpr Unpacked Normalize(Extended x) {
+    int32_t e = static_cast<int32_t>(ExponentOf(x));
+    uint64_t m = x.Significand;
+    if (e == 0) e = 1;  // denormals (and pseudo-denormals) share the lowest exponent
+    const int shift = std::countl_zero(m);
+    return {e - shift, m << shift};
+}
+
+// Rounds sig * 2^(exp - Bias - 127) to the format, sig having bit 127 set and
+// its bit 0 sticky (set when anything nonzero lies below it): nearest, ties to
+// even; denormal when the exponent is below the lowest, infinite above the
+// highest. The single rounding of every operation.
+constexpr Extended RoundPack(bool sign, int32_t exp, u128 sig) {
+    if (exp >= static_cast<int32_t>(MaxExponent)) return Infinity(sign);
+    if (exp <= 0) {
+        // Denormal: shift to the lowest exponent first, keeping what falls off as sticky.
+        const int shift = 1 - exp;
+        if (shift >= 128) {
+            sig = sig != 0;
+        } else {
+            const u128 lost = sig & ((u128{1} << shift) - 1);
+            sig = (sig >> shift) | (lost != 0);
+        }
+        exp = 0;
+    }
+    uint64_t hi = static_cast<uint64_t>(sig >> 64);
+    const uint64_t lo = static_cast<uint64_t>(sig);
+    constexpr uint64_t half = uint64_t{1} << 63;
+    if (lo > half || (lo == half && (hi & 1) != 0)) {
+        ++hi;
+        if (hi == 0) {  // a carry out of the significand
+            hi = IntegerBit;
+            ++exp;
+            if (exp >= static_cast<int32_t>(MaxExponent)) return Infinity(sign);
+        }
+    }
+    // A denormal that rounded up into the integer bit is the lowest normal number.
+    if (exp == 0 && (hi & IntegerBit) != 0) exp = 1;
+    return Pack(sign, static_cast<uint32_t>(exp), hi);
+}
+
+// Shifts right by n, folding the bits shifted out into bit 0.
+constexpr u128 ShiftRightSticky(u128 v, int n) {
+    if (n == 0) return v;
+    if (n >= 128) return v != 0;
+    return (v >> n) | ((v & ((u128{1} << n) - 1)) != 0);
+}
+
+constexpr Extended AddSpecial(Extended a, Extended b, bool negateB) {
+    if (IsUnsupported(a) || IsUnsupported(b)) return Indefinite;
+    if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b);
+    const bool sa = SignOf(a), sb = SignOf(b) != negateB;
+    if (IsInf(a) && IsInf(b)) return sa == sb ? a : Indefinite;
+    if (IsInf(a)) return a;
+    return Infinity(sb);
+}
+
+// a + b, or a - b when negateB.
+constexpr Extended AddSub(Extended a, Extended b, bool negateB) {
+    if (ExponentOf(a) == MaxExponent || ExponentOf(b) == MaxExponent || IsUnsupported(a) ||
+        IsUnsupported(b)) {
+        return AddSpecial(a, b, negateB);
+    }
+    const bool sa = SignOf(a);
+    const bool sb = SignOf(b) != negateB;
+    if (b.Significand == 0) {
+        if (a.Significand == 0) return Zero(sa && sb);  // -0 only from -0 + -0
+        return a;
+    }
+    if (a.Significand == 0) return Pack(sb, ExponentOf(b), b.Significand);
+    int32_t ea = static_cast<int32_t>(ExponentOf(a)), eb = static_cast<int32_t>(ExponentOf(b));
+    if (ea == 0) ea = 1;
+    if (eb == 0) eb = 1;
+    uint64_t ma = a.Significand, mb = b.Significand;
+    bool sign = sa;
+    if (eb > ea || (eb == ea && mb > ma)) {
+        std::swap(ea, eb);
+        std::swap(ma, mb);
+        sign = sb;
+    }
+    // Both significands with two spare bits above and 62 guard bits below.
+    const u128 big = u128{ma} << 62;
+    const u128 small = ShiftRightSticky(u128{mb} << 62, ea - eb);
+    const u128 sum = sa == sb ? big + small : big - small;
+    if (sum == 0) return Zero(false);  // x - x is +0 when rounding to nearest
+    const int shift = CountLeadingZeros(sum);
+    return RoundPack(sign, ea + 2 - shift, sum << shift);
+}
+
+constexpr Extended MulSpecial(Extended a, Extended b) {
+    if (IsUnsupported(a) || IsUnsupported(b)) return Indefinite;
+    if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b);
+    const bool sign = SignOf(a) != SignOf(b);
+    if ((IsInf(a) && IsZero(b)) || (IsZero(a) && IsInf(b))) return Indefinite;
+    if (IsInf(a) || IsInf(b)) return Infinity(sign);
+    return Zero(sign);
+}
+
+constexpr Extended Mul(Extended a, Extended b) {
+    if (!IsNormal(a) || !IsNormal(b)) {
+        if (ExponentOf(a) == MaxExponent || ExponentOf(b) == MaxExponent || IsUnsupported(a) ||
+            IsUnsupported(b) || a.Significand == 0 || b.Significand == 0) {
+            return MulSpecial(a, b);
+        }
+    }
+    const bool sign = SignOf(a) != SignOf(b);
+    const Unpacked ua = Normalize(a), ub = Normalize(b);
+    const u128 product = u128{ua.Mant} * ub.Mant;  // exact: bit 127 or 126 leads
+    const int shift = (product >> 127) != 0 ? 0 : 1;
+    return RoundPack(sign, ua.Exp + ub.Exp - Bias + 1 - shift, product << shift);
+}
+
+constexpr Extended DivSpecial(Extended a, Extended b) {
+    if (IsUnsupported(a) || IsUnsupported(b)) return Indefinite;
+    if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b);
+    const bool sign = SignOf(a) != SignOf(b);
+    if (IsInf(a)) return IsInf(b) ? Indefinite : Infinity(sign);
+    if (IsInf(b)) return Zero(sign);
+    if (b.Significand == 0) return a.Significand == 0 ? Indefinite : Infinity(sign);
+    return Zero(sign);  // 0 / finite
+}
+
+// The quotient of two 64-bit significands with bit 63 set, as 65 bits q in
+// [2^64, 2^65) with the remainder's sign: ma / mb = q * 2^-64 (ma >= mb) or
+// q * 2^-65 (ma < mb), and whether anything remains.
+struct Quotient {
+    u128 Q;
+    bool Inexact;
+};
+constexpr Quotient DivideSignificands(uint64_t ma, uint64_t mb) {
+    const u128 num = u128{ma} << 64;
+    u128 q = num / mb;
+    u128 r = num - q * mb;
+    if (ma < mb) {
+        // One more quotient bit, so that 65 bits are always known.
+        r <<= 1;
+        q <<= 1;
+        if (r >= mb) {
+            r -= mb;
+            q |= 1;
+        }
+    }
+    return {q, r != 0};
+}
+
+constexpr Extended Div(Extended a, Extended b) {
+    if (!IsNormal(a) || !IsNormal(b)) {
+        if (ExponentOf(a) == MaxExponent || ExponentOf(b) == MaxExponent || IsUnsupported(a) ||
+            IsUnsupported(b) || a.Significand == 0 || b.Significand == 0) {
+            return DivSpecial(a, b);
+        }
+    }
+    const bool sign = SignOf(a) != SignOf(b);
+    const Unpacked ua = Normalize(a), ub = Normalize(b);
+    const Quotient q = DivideSignificands(ua.Mant, ub.Mant);
+    const int32_t exp = ua.Exp - ub.Exp + Bias - (ua.Mant < ub.Mant ? 1 : 0);
+    return RoundPack(sign, exp, (q.Q << 63) | (q.Inexact ? 1 : 0));
+}
+
+// Unordered operands: NaNs, and the formats the x87 refuses.
+constexpr bool Unordered(Extended a, Extended b) {
+    return IsNaN(a) || IsNaN(b) || IsUnsupported(a) || IsUnsupported(b);
+}
+
+// The ordering of two ordered values: -1, 0 or 1 (the zeros equal). Of the
+// same sign, magnitudes order as (exponent, significand) pairs once a
+// denormal's exponent field 0 is read as the 1 it stands for.
+constexpr int CompareOrdered(Extended a, Extended b) {
+    const bool za = a.Significand == 0, zb = b.Significand == 0;
+    if (za && zb) return 0;
+    const bool sa = SignOf(a) && !za, sb = SignOf(b) && !zb;
+    if (sa != sb) return sa ? -1 : 1;
+    const uint32_t ea = ExponentOf(a) == 0 ? 1 : ExponentOf(a);
+    const uint32_t eb = ExponentOf(b) == 0 ? 1 : ExponentOf(b);
+    int mag = 0;
+    if (ea != eb) {
+        mag = ea < eb ? -1 : 1;
+    } else if (a.Significand != b.Significand) {
+        mag = a.Significand < b.Significand ? -1 : 1;
+    }
+    return sa ? -mag : mag;
+}
+
+}  // namespace detail
+
+constexpr Extended FromUint64(uint64_t v) {
+    if (v == 0) return {};
+    const int shift = std::countl_zero(v);
+    return detail::Pack(false, static_cast<uint32_t>(Bias + 63 - shift), v << shift);
+}
+
+constexpr Extended FromInt64(int64_t v) {
+    const bool sign = v < 0;
+    const uint64_t magnitude = sign ? uint64_t{0} - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    Extended x = FromUint64(magnitude);
+    if (sign) x.SignExponent |= 0x8000;
+    return x;
+}
+
+constexpr Extended FromFloat(float f) {
+    const uint32_t bits = std::bit_cast<uint32_t>(f);
+    const bool sign = (bits >> 31) != 0;
+    const uint32_t e = (bits >> 23) & 0xFF;
+    const uint64_t frac = bits & 0x7FFFFF;
+    if (e == 0xFF) {
+        if (frac == 0) return detail::Infinity(sign);
+        return detail::Pack(sign, MaxExponent, IntegerBit | QuietBit | (frac << 40));
+    }
+    if (e == 0) {
+        if (frac == 0) return detail::Zero(sign);
+        const int shift = std::countl_zero(frac);  // frac < 2^23: shift >= 41
+        return detail::Pack(sign, static_cast<uint32_t>(Bias - 126 - 23 + 63 - shift), frac << shift);
+    }
+    return detail::Pack(sign, e - 127 + Bias, IntegerBit | (frac << 40));
+}
+
+constexpr Extended FromDouble(double d) {
+    const uint64_t bits = std::bit_cast<uint64_t>(d);
+    const bool sign = (bits >> 63) != 0;
+    const uint32_t e = static_cast<uint32_t>(bits >> 52) & 0x7FF;
+    const uint64_t frac = bits & ((uint64_t{1} << 52) - 1);
+    if (e == 0x7FF) {
+        if (frac == 0) return detail::Infinity(sign);
+        return detail::Pack(sign, MaxExponent, IntegerBit | QuietBit | (frac << 11));
+    }
+    if (e == 0) {
+        if (frac == 0) return detail::Zero(sign);
+        const int shift = std::countl_zero(frac);
+        return detail::Pack(sign, static_cast<uint32_t>(Bias - 1022 - 52 + 63 - shift), frac << shift);
+    }
+    return detail::Pack(sign, e - 1023 + Bias, IntegerBit | (frac << 11));
+}
+
+namespace detail {
+
+// m * 2^-drop rounded to an integer, nearest, ties to even.
+constexpr uint64_t RoundShift(uint64_t m, int drop) {
+    if (drop <= 0) return m;
+    if (drop > 65) return 0;  // below a quarter
+    const u128 v = m;
+    const u128 kept = v >> drop;
+    const u128 rest = v & ((u128{1} << drop) - 1);
+    const u128 half = u128{1} << (drop - 1);
+    const bool up = rest > half || (rest == half && (kept & 1) != 0);
+    return static_cast<uint64_t>(kept) + (up ? 1 : 0);
+}
+
+}  // namespace detail
+
+// Rounding to a 32-bit float in one step: nearest, ties to even, denormal
+// floats where the exponent is too small, infinity where too large; a NaN
+// keeps its sign and upper payload, made quiet (as the FPU stores it).
+constexpr float ToFloat(Extended x) {
+    const uint32_t sign = SignOf(x) ? 0x80000000u : 0u;
+    if (IsUnsupported(x)) return std::bit_cast<float>(0xFFC00000u);
+    if (ExponentOf(x) == MaxExponent) {
+        if (IsInf(x)) return std::bit_cast<float>(sign | 0x7F800000u);
+        return std::bit_cast<float>(sign | 0x7FC00000u | static_cast<uint32_t>((x.Significand >> 40) & 0x3FFFFF));
+    }
+    if (x.Significand == 0) return std::bit_cast<float>(sign);
+    const detail::Unpacked u = detail::Normalize(x);
+    const int32_t fe = u.Exp - Bias + 127;  // the float's biased exponent
+    if (fe >= 255) return std::bit_cast<float>(sign | 0x7F800000u);
+    // 24 bits for a normal float, fewer for a denormal one. The implicit bit
+    // adds one to the exponent field, so a carry out of the significand (a
+    // denormal becoming normal, the largest float becoming infinite) comes
+    // out right on its own.
+    const uint64_t kept = detail::RoundShift(u.Mant, fe >= 1 ? 40 : 40 + (1 - fe));
+    const uint32_t base = fe >= 1 ? static_cast<uint32_t>(fe - 1) << 23 : 0;
+    return std::bit_cast<float>(sign | (base + static_cast<uint32_t>(kept)));
+}
+
+// Rounding to a 64-bit double in one step (for tools and diagnostics).
+constexpr double ToDouble(Extended x) {
+    const uint64_t sign = SignOf(x) ? uint64_t{1} << 63 : 0;
+    if (IsUnsupported(x)) return std::bit_cast<double>(uint64_t{0xFFF8} << 48);
+    if (ExponentOf(x) == MaxExponent) {
+        if (IsInf(x)) return std::bit_cast<double>(sign | (uint64_t{0x7FF} << 52));
+        return std::bit_cast<double>(sign | (uint64_t{0xFFF} << 51) | ((x.Significand >> 11) & ((uint64_t{1} << 51) - 1)));
+    }
+    if (x.Significand == 0) return std::bit_cast<double>(sign);
+    const detail::Unpacked u = detail::Normalize(x);
+    const int32_t de = u.Exp - Bias + 1023;
+    if (de >= 2047) return std::bit_cast<double>(sign | (uint64_t{0x7FF} << 52));
+    const uint64_t kept = detail::RoundShift(u.Mant, de >= 1 ? 11 : 11 + (1 - de));
+    const uint64_t base = de >= 1 ? static_cast<uint64_t>(de - 1) << 52 : 0;
+    return std::bit_cast<double>(sign | (base + kept));
+}
+
+// Conversion to a 64-bit integer: nearest, ties to even; a NaN or a value
+// whose rounded integer does not fit gives the x87's "integer indefinite",
+// the lowest 64-bit value.
+constexpr int64_t ToInt64(Extended x) {
+    constexpr int64_t indefinite = INT64_MIN;
+    const uint32_t e = ExponentOf(x);
+    if (e == MaxExponent || IsUnsupported(x)) return indefinite;
+    if (x.Significand == 0) return 0;
+    const bool sign = SignOf(x);
+    // The value is Significand * 2^(unbiased - 63).
+    const int32_t unbiased = static_cast<int32_t>(e == 0 ? 1 : e) - Bias;
+    if (unbiased >= 63) return indefinite;  // 2^63 or more (-2^63 has indefinite's own bits)
+    const uint64_t magnitude = detail::RoundShift(x.Significand, 63 - unbiased);
+    constexpr uint64_t limit = uint64_t{1} << 63;
+    if (magnitude > limit || (magnitude == limit && !sign)) return indefinite;
+    return sign ? static_cast<int64_t>(uint64_t{0} - magnitude) : static_cast<int64_t>(magnitude);
+}
+
+constexpr Extended Negate(Extended x) { return FromBits(x.SignExponent ^ 0x8000, x.Significand); }
+constexpr Extended Abs(Extended x) { return FromBits(x.SignExponent & 0x7FFF, x.Significand); }
+
+// The correctly rounded square root (the negative, other than -0, gives
+// the indefinite NaN).
+Extended Sqrt(Extended x);
+
+// Rounding to an integral value, halves away from zero (as C's round).
+constexpr Extended RoundHalfAway(Extended x) {
+    const uint32_t e = ExponentOf(x);
+    if (e == MaxExponent || IsUnsupported(x)) return IsNaN(x) ? detail::Quiet(x) : x;
+    if (x.Significand == 0) return x;
+    const int32_t unbiased = static_cast<int32_t>(e == 0 ? 1 : e) - Bias;
+    if (unbiased >= 63) return x;  // already integral
+    if (unbiased < -1) return detail::Zero(SignOf(x));
+    const int drop = 63 - unbiased;
+    const uint64_t m = x.Significand;
+    const uint64_t half = uint64_t{1} << (drop - 1);
+    const u128 rounded = (u128{m} + half) >> drop << drop;  // add half, cut the fraction
+    if ((rounded >> 64) != 0) return detail::Pack(SignOf(x), e + 1, IntegerBit);
+    return detail::Pack(SignOf(x), e, static_cast<uint64_t>(rounded));
+}
+
+// The operators of a built-in arithmetic type.
+constexpr Extended operator-(Extended x) { return Negate(x); }
+constexpr Extended operator+(Extended x) { return x; }
+constexpr Extended operator+(Extended a, Extended b) { return detail::AddSub(a, b, false); }
+constexpr Extended operator-(Extended a, Extended b) { return detail::AddSub(a, b, true); }
+constexpr Extended operator*(Extended a, Extended b) { return detail::Mul(a, b); }
+constexpr Extended operator/(Extended a, Extended b) { return detail::Div(a, b); }
+constexpr Extended& operator+=(Extended& a, Extended b) { return a = a + b; }
+constexpr Extended& operator-=(Extended& a, Extended b) { return a = a - b; }
+constexpr Extended& operator*=(Extended& a, Extended b) { return a = a * b; }
+constexpr Extended& operator/=(Extended& a, Extended b) { return a = a / b; }
+
+// Comparisons: a NaN is unordered (only != holds), and -0 equals +0.
+constexpr bool operator==(Extended a, Extended b) {
+    return !detail::Unordered(a, b) && detail::CompareOrdered(a, b) == 0;
+}
+constexpr bool operator<(Extended a, Extended b) {
+    return !detail::Unordered(a, b) && detail::CompareOrdered(a, b) < 0;
+}
+constexpr bool operator<=(Extended a, Extended b) {
+    return !detail::Unordered(a, b) && detail::CompareOrdered(a, b) <= 0;
+}
+constexpr bool operator>(Extended a, Extended b) { return b < a; }
+constexpr bool operator>=(Extended a, Extended b) { return b <= a; }
+
+// The nearest value of a decimal number's text ("1.003", "6.28", "2.5e-3",
+// "320"): the bits gcc gives the same text as a long double literal on x86-64.
+// Digits beyond the 40th must be zeros; exponents are limited to +-400.
+constexpr Extended FromDecimal(std::string_view text);
+
+}  // namespace fpu
+
+#include "platform/extended_decimal.h"
