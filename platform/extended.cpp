@@ -8,17 +8,23 @@ namespace fpu {
 
 namespace {
 
-// floor(sqrt(r)) for r below 2^128: a double's estimate, one Newton step,
+// floor(sqrt(r)) for r in [2^126, 2^128): a double's estimate of 53 bits,
+// one Newton step (its correction is a few thousand, computed in double),
 // then the last unit settled exactly.
 uint64_t IntegerSqrt(u128 r) {
-    const double estimate = std::sqrt(static_cast<double>(r));
-    u128 y = estimate >= 0x1p64 ? ~uint64_t{0} : static_cast<uint64_t>(estimate);
-    if (y == 0) y = 1;
-    y = (y + r / y) >> 1;
-    if (y > ~uint64_t{0}) y = ~uint64_t{0};
-    while (y * y > r) --y;
-    while (y < ~uint64_t{0} && (y + 1) * (y + 1) <= r) ++y;
-    return static_cast<uint64_t>(y);
+    const double estimate = std::sqrt(static_cast<double>(static_cast<uint64_t>(r >> 64))) * 0x1p32;
+    uint64_t y = estimate >= 0x1p64 ? ~uint64_t{0} : static_cast<uint64_t>(estimate);
+    // r - y^2 is below 2^77 in magnitude: two doubles carry it exactly enough.
+    const u128 square = u128{y} * y;
+    const bool below = square > r;
+    const u128 gap = below ? square - r : r - square;
+    const double g = static_cast<double>(static_cast<uint64_t>(gap >> 64)) * 0x1p64 +
+                     static_cast<double>(static_cast<uint64_t>(gap));
+    const auto step = static_cast<uint64_t>(g / (2.0 * static_cast<double>(y)));
+    y = below ? y - step : (y + step < y ? ~uint64_t{0} : y + step);
+    while (u128{y} * y > r) --y;
+    while (y < ~uint64_t{0} && u128{y + 1} * (y + 1) <= r) ++y;
+    return y;
 }
 
 }  // namespace

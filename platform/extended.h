@@ -7,6 +7,8 @@
 #include <concepts>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 namespace fpu {
 
@@ -112,7 +114,7 @@ constexpr Unpacked Normalize(Extended x) {
 // its bit 0 sticky (set when anything nonzero lies below it): nearest, ties to
 // even; denormal when the exponent is below the lowest, infinite above the
 // highest. The single rounding of every operation.
-constexpr Extended RoundPack(bool sign, int32_t exp, u128 sig) {
+constexpr Extended RoundPackSlow(bool sign, int32_t exp, u128 sig) {
     if (exp >= static_cast<int32_t>(MaxExponent)) return Infinity(sign);
     if (exp <= 0) {
         // Denormal: shift to the lowest exponent first, keeping what falls off as sticky.
@@ -141,6 +143,22 @@ constexpr Extended RoundPack(bool sign, int32_t exp, u128 sig) {
     return Pack(sign, static_cast<uint32_t>(exp), hi);
 }
 
+constexpr Extended RoundPack(bool sign, int32_t exp, u128 sig) {
+    // Normal results, far from the exponent's ends, take the short way.
+    if (exp <= 0 || exp >= static_cast<int32_t>(MaxExponent) - 1) return RoundPackSlow(sign, exp, sig);
+    uint64_t hi = static_cast<uint64_t>(sig >> 64);
+    const uint64_t lo = static_cast<uint64_t>(sig);
+    constexpr uint64_t half = uint64_t{1} << 63;
+    if (lo > half || (lo == half && (hi & 1) != 0)) {
+        ++hi;
+        if (hi == 0) {
+            hi = IntegerBit;
+            ++exp;
+        }
+    }
+    return Pack(sign, static_cast<uint32_t>(exp), hi);
+}
+
 // Shifts right by n, folding the bits shifted out into bit 0.
 constexpr u128 ShiftRightSticky(u128 v, int n) {
     if (n == 0) return v;
@@ -157,8 +175,8 @@ constexpr Extended AddSpecial(Extended a, Extended b, bool negateB) {
     return Infinity(sb);
 }
 
-// a + b, or a - b when negateB.
-constexpr Extended AddSub(Extended a, Extended b, bool negateB) {
+// a + b, or a - b when negateB, for any operands.
+constexpr Extended AddSubSlow(Extended a, Extended b, bool negateB) {
     if (ExponentOf(a) == MaxExponent || ExponentOf(b) == MaxExponent || IsUnsupported(a) ||
         IsUnsupported(b)) {
         return AddSpecial(a, b, negateB);
@@ -189,6 +207,47 @@ constexpr Extended AddSub(Extended a, Extended b, bool negateB) {
     return RoundPack(sign, ea + 2 - shift, sum << shift);
 }
 
+// The same for two normal numbers: the smaller significand shifted into a
+// 128-bit word below the larger keeps every bit while the exponents differ
+// by less than 64, and beyond that only a sticky bit matters.
+constexpr Extended AddSub(Extended a, Extended b, bool negateB) {
+    if (!IsNormal(a) || !IsNormal(b)) return AddSubSlow(a, b, negateB);
+    const bool sb = SignOf(b) != negateB;
+    bool sign = SignOf(a);
+    const bool same = sign == sb;
+    int32_t ea = static_cast<int32_t>(ExponentOf(a)), eb = static_cast<int32_t>(ExponentOf(b));
+    uint64_t ma = a.Significand, mb = b.Significand;
+    if (eb > ea || (eb == ea && mb > ma)) {
+        std::swap(ea, eb);
+        std::swap(ma, mb);
+        sign = sb;
+    }
+    const int d = ea - eb;
+    const u128 big = u128{ma} << 64;
+    u128 small;
+    if (d < 64) {
+        small = (u128{mb} << 64) >> d;
+    } else if (d == 64) {
+        small = mb;
+    } else if (d < 128) {
+        const int down = d - 64;  // 1 to 63
+        small = (mb >> down) | ((mb << (64 - down)) != 0 ? 1 : 0);
+    } else {
+        small = 1;
+    }
+    if (same) {
+        const u128 sum = big + small;
+        if (sum < big) {  // carried out of 128 bits
+            return RoundPack(sign, ea + 1, (sum >> 1) | (sum & 1) | (u128{1} << 127));
+        }
+        return RoundPack(sign, ea, sum);
+    }
+    const u128 diff = big - small;
+    if (diff == 0) return Zero(false);  // x - x is +0 when rounding to nearest
+    const int shift = CountLeadingZeros(diff);
+    return RoundPack(sign, ea - shift, diff << shift);
+}
+
 constexpr Extended MulSpecial(Extended a, Extended b) {
     if (IsUnsupported(a) || IsUnsupported(b)) return Indefinite;
     if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b);
@@ -206,7 +265,10 @@ constexpr Extended Mul(Extended a, Extended b) {
         }
     }
     const bool sign = SignOf(a) != SignOf(b);
-    const Unpacked ua = Normalize(a), ub = Normalize(b);
+    Unpacked ua{static_cast<int32_t>(ExponentOf(a)), a.Significand};
+    Unpacked ub{static_cast<int32_t>(ExponentOf(b)), b.Significand};
+    if (!IsNormal(a)) ua = Normalize(a);
+    if (!IsNormal(b)) ub = Normalize(b);
     const u128 product = u128{ua.Mant} * ub.Mant;  // exact: bit 127 or 126 leads
     const int shift = (product >> 127) != 0 ? 0 : 1;
     return RoundPack(sign, ua.Exp + ub.Exp - Bias + 1 - shift, product << shift);
@@ -230,6 +292,24 @@ struct Quotient {
     bool Inexact;
 };
 constexpr Quotient DivideSignificands(uint64_t ma, uint64_t mb) {
+#if defined(__x86_64__)
+    if (!std::is_constant_evaluated()) {
+        // The CPU's 128-by-64-bit division, its quotient kept below 2^64.
+        uint64_t q, r;
+        if (ma >= mb) {
+            __asm__("divq %[d]" : "=a"(q), "=d"(r) : "a"(uint64_t{0}), "d"(ma - mb), [d] "rm"(mb));
+            return {(u128{1} << 64) | q, r != 0};
+        }
+        __asm__("divq %[d]" : "=a"(q), "=d"(r) : "a"(uint64_t{0}), "d"(ma), [d] "rm"(mb));
+        u128 rest = u128{r} << 1;
+        u128 wide = u128{q} << 1;
+        if (rest >= mb) {
+            rest -= mb;
+            wide |= 1;
+        }
+        return {wide, rest != 0};
+    }
+#endif
     const u128 num = u128{ma} << 64;
     u128 q = num / mb;
     u128 r = num - q * mb;

@@ -82,9 +82,9 @@ float BareMath(float delta) {
     for (int i = 1; i <= e.VertexCount; ++i) {
         const Real du = static_cast<Real>(e.VertX[i]) - e.PivotU;
         const Real dv = static_cast<Real>(e.VertZ[i]) - e.PivotV;
-        const Real radius = std::sqrt(du * du + dv * dv);
-        const Real angle = std::atan(std::fabs(dv) / (std::fabs(du) + 1)) + delta;
-        sum += std::cos(angle) * radius + std::sin(angle) * radius;
+        const Real radius = SquareRoot(du * du + dv * dv);
+        const Real angle = ArcTan(Abs(dv) / (Abs(du) + 1)) + delta;
+        sum += Cos(angle) * radius + Sin(angle) * radius;
     }
     return StoreFloat(sum);
 }
