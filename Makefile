@@ -5,13 +5,15 @@
 #   make check  the sanitized build (preset asan): every test, then the demo
 #               played headless; any sanitizer report fails it
 #   make fuzz   the loaders' fuzzers (preset fuzz, clang), FUZZ_SECONDS each
+#   make test-soft  every test with Real the software 80-bit type (build-soft/),
+#               which must play the reference frame logs as the x87 does
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build run test bench check fuzz bootstrap bootstrap-test clean
+.PHONY: all build run test test-soft bench check fuzz bootstrap bootstrap-test clean
 
 all: build
 
@@ -32,6 +34,12 @@ test: bootstrap-test
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+SOFT_BUILD := build-soft
+test-soft: bootstrap-test
+	cmake -S . -B $(SOFT_BUILD) -DCMAKE_BUILD_TYPE=Release -DNK3D_SOFT_FPU=ON $(CMAKE_FLAGS)
+	cmake --build $(SOFT_BUILD) -j $(JOBS)
+	ctest --test-dir $(SOFT_BUILD) --output-on-failure -j $(JOBS)
 
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target nk3d_benches

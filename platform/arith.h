@@ -28,9 +28,6 @@ consteval Real operator""_real(const char* text) {
 }
 
 using fpu::Abs;
-using fpu::ArcTan;
-using fpu::Cos;
-using fpu::Sin;
 inline Real SquareRoot(Real x) { return fpu::Sqrt(x); }
 
 // Rounding an expression into a 32-bit float field.
@@ -44,14 +41,41 @@ static_assert(std::numeric_limits<Real>::digits == 64 && std::numeric_limits<Rea
 consteval Real operator""_real(long double v) { return v; }
 consteval Real operator""_real(unsigned long long v) { return static_cast<Real>(v); }
 
-inline Real Sin(Real x) { return std::sin(x); }
-inline Real Cos(Real x) { return std::cos(x); }
-inline Real ArcTan(Real x) { return std::atan(x); }
 inline Real SquareRoot(Real x) { return std::sqrt(x); }
 inline Real Abs(Real x) { return std::fabs(x); }
 
 inline float StoreFloat(Real x) { return static_cast<float>(x); }
 #endif
+
+// The transcendental functions, as the PC's maths library gives them.
+// Tests watch the arguments they meet through the hook (null otherwise).
+enum class MathCall : uint8_t { Sin, Cos, ArcTan };
+inline void (*WatchMathCall)(MathCall call, Real argument) = nullptr;
+
+inline Real Sin(Real x) {
+    if (WatchMathCall != nullptr) [[unlikely]] WatchMathCall(MathCall::Sin, x);
+#if NK3D_SOFT_FPU
+    return fpu::Sine(x);
+#else
+    return std::sin(x);
+#endif
+}
+inline Real Cos(Real x) {
+    if (WatchMathCall != nullptr) [[unlikely]] WatchMathCall(MathCall::Cos, x);
+#if NK3D_SOFT_FPU
+    return fpu::Cosine(x);
+#else
+    return std::cos(x);
+#endif
+}
+inline Real ArcTan(Real x) {
+    if (WatchMathCall != nullptr) [[unlikely]] WatchMathCall(MathCall::ArcTan, x);
+#if NK3D_SOFT_FPU
+    return fpu::ArcTangent(x);
+#else
+    return std::atan(x);
+#endif
+}
 
 // Extended-precision constants, as the FPU loads them.
 inline constexpr Real Pi = 3.14159265358979323846264338327950288_real;

@@ -85,14 +85,15 @@ constexpr Extended Zero(bool sign) { return Pack(sign, 0, 0); }
 // A NaN operand made quiet, as the x87 passes it on.
 constexpr Extended Quiet(Extended x) { return FromBits(x.SignExponent, x.Significand | QuietBit); }
 
-// The x87's choice between NaN operands: a NaN and a number give the NaN,
-// two NaNs the one with the larger significand (the quiet bit ignored), and
-// of two equal significands the positive one; always made quiet.
+// The x87's choice between NaN operands: a NaN and a number give the NaN; a
+// quiet and a signalling NaN the quiet one; two of a kind the one with the
+// larger significand, of equal significands the positive one. Always quiet.
 constexpr Extended PropagateNaN(Extended a, Extended b) {
     if (!IsNaN(a)) return Quiet(b);
     if (!IsNaN(b)) return Quiet(a);
-    const uint64_t ma = a.Significand & ~QuietBit, mb = b.Significand & ~QuietBit;
-    if (ma != mb) return Quiet(ma > mb ? a : b);
+    const bool qa = (a.Significand & QuietBit) != 0, qb = (b.Significand & QuietBit) != 0;
+    if (qa != qb) return qa ? a : b;
+    if (a.Significand != b.Significand) return Quiet(a.Significand > b.Significand ? a : b);
     return Quiet(a.SignExponent < b.SignExponent ? a : b);
 }
 

@@ -266,21 +266,21 @@ Extended SinOrCos(Extended x, bool cosine) {
 
 }  // namespace
 
-Extended Sin(Extended x) {
+Extended Sine(Extended x) {
     if (IsUnsupported(x) || IsInf(x)) return Indefinite;
     if (IsNaN(x)) return detail::Quiet(x);
     if (x.Significand == 0) return x;
     return SinOrCos(x, false);
 }
 
-Extended Cos(Extended x) {
+Extended Cosine(Extended x) {
     if (IsUnsupported(x) || IsInf(x)) return Indefinite;
     if (IsNaN(x)) return detail::Quiet(x);
     if (x.Significand == 0) return FromBits(Bias, IntegerBit);
     return SinOrCos(x, true);
 }
 
-Extended ArcTan(Extended x) {
+Extended ArcTangent(Extended x) {
     if (IsUnsupported(x)) return Indefinite;
     if (IsNaN(x)) return detail::Quiet(x);
     if (x.Significand == 0) return x;

@@ -9,9 +9,9 @@ namespace fpu {
 
 // sin x and cos x for any finite x (reduced exactly, however large);
 // infinities give the indefinite NaN.
-Extended Sin(Extended x);
-Extended Cos(Extended x);
+Extended Sine(Extended x);
+Extended Cosine(Extended x);
 // The arc tangent, in -pi/2 to pi/2.
-Extended ArcTan(Extended x);
+Extended ArcTangent(Extended x);
 
 }  // namespace fpu

@@ -105,13 +105,13 @@ PAIR(ToFloat, (UnaryOp<Extended>(state, Operands(0), true, [](Extended a) { retu
      (UnaryOp<long double>(state, Operands(0), true, [](long double a) { return static_cast<float>(a); })))
 PAIR(ToInt64, (UnaryOp<Extended>(state, Operands(0), true, [](Extended a) { return fpu::ToInt64(a); })),
      (UnaryOp<long double>(state, Operands(0), true, [](long double a) { return std::llrint(a); })))
-PAIR(Sin, (UnaryOp<Extended>(state, Angles(), false, [](Extended a) { return fpu::Sin(a); })),
+PAIR(Sin, (UnaryOp<Extended>(state, Angles(), false, [](Extended a) { return fpu::Sine(a); })),
      (UnaryOp<long double>(state, Angles(), false, [](long double a) { return std::sin(a); })))
-PAIR(Cos, (UnaryOp<Extended>(state, Angles(), false, [](Extended a) { return fpu::Cos(a); })),
+PAIR(Cos, (UnaryOp<Extended>(state, Angles(), false, [](Extended a) { return fpu::Cosine(a); })),
      (UnaryOp<long double>(state, Angles(), false, [](long double a) { return std::cos(a); })))
-PAIR(SinSmall, (UnaryOp<Extended>(state, Angles(), true, [](Extended a) { return fpu::Sin(a / 100); })),
+PAIR(SinSmall, (UnaryOp<Extended>(state, Angles(), true, [](Extended a) { return fpu::Sine(a / 100); })),
      (UnaryOp<long double>(state, Angles(), true, [](long double a) { return std::sin(a / 100); })))
-PAIR(ArcTan, (UnaryOp<Extended>(state, Operands(0), true, [](Extended a) { return fpu::ArcTan(a / 300); })),
+PAIR(ArcTan, (UnaryOp<Extended>(state, Operands(0), true, [](Extended a) { return fpu::ArcTangent(a / 300); })),
      (UnaryOp<long double>(state, Operands(0), true, [](long double a) { return std::atan(a / 300); })))
 
 }  // namespace
