@@ -3,7 +3,6 @@
 // result rounded to nearest (ties to even) as the x87 rounds at full precision.
 #pragma once
 
-#include <bit>
 #include <concepts>
 #include <cstdint>
 #include <string_view>
@@ -16,11 +15,22 @@ namespace fpu {
 // on every target nk3d builds for, WebAssembly included).
 __extension__ typedef unsigned __int128 u128;
 
-// Leading zero bits of a 128-bit value (128 for 0).
+// Leading zero bits of a 64-bit and of a 128-bit value (64 or 128 for 0).
+// The compilers' built-ins, since not every standard library of the targets
+// has <bit>'s functions yet (emscripten's).
+constexpr int CountLeadingZeros64(uint64_t v) { return v == 0 ? 64 : __builtin_clzll(v); }
 constexpr int CountLeadingZeros(u128 v) {
     const uint64_t hi = static_cast<uint64_t>(v >> 64);
-    return hi != 0 ? std::countl_zero(hi) : 64 + std::countl_zero(static_cast<uint64_t>(v));
+    return hi != 0 ? CountLeadingZeros64(hi) : 64 + CountLeadingZeros64(static_cast<uint64_t>(v));
 }
+
+namespace detail {
+template <typename To, typename From>
+constexpr To BitCast(From v) {
+    static_assert(sizeof(To) == sizeof(From));
+    return __builtin_bit_cast(To, v);
+}
+}  // namespace detail
 
 struct Extended;
 constexpr Extended FromInt64(int64_t v);
@@ -107,7 +117,7 @@ constexpr Unpacked Normalize(Extended x) {
     int32_t e = static_cast<int32_t>(ExponentOf(x));
     uint64_t m = x.Significand;
     if (e == 0) e = 1;  // denormals (and pseudo-denormals) share the lowest exponent
-    const int shift = std::countl_zero(m);
+    const int shift = CountLeadingZeros64(m);
     return {e - shift, m << shift};
 }
 
@@ -368,7 +378,7 @@ constexpr int CompareOrdered(Extended a, Extended b) {
 
 constexpr Extended FromUint64(uint64_t v) {
     if (v == 0) return {};
-    const int shift = std::countl_zero(v);
+    const int shift = CountLeadingZeros64(v);
     return detail::Pack(false, static_cast<uint32_t>(Bias + 63 - shift), v << shift);
 }
 
@@ -381,7 +391,7 @@ constexpr Extended FromInt64(int64_t v) {
 }
 
 constexpr Extended FromFloat(float f) {
-    const uint32_t bits = std::bit_cast<uint32_t>(f);
+    const uint32_t bits = detail::BitCast<uint32_t>(f);
     const bool sign = (bits >> 31) != 0;
     const uint32_t e = (bits >> 23) & 0xFF;
     const uint64_t frac = bits & 0x7FFFFF;
@@ -391,14 +401,14 @@ constexpr Extended FromFloat(float f) {
     }
     if (e == 0) {
         if (frac == 0) return detail::Zero(sign);
-        const int shift = std::countl_zero(frac);  // frac < 2^23: shift >= 41
+        const int shift = CountLeadingZeros64(frac);  // frac < 2^23: shift >= 41
         return detail::Pack(sign, static_cast<uint32_t>(Bias - 126 - 23 + 63 - shift), frac << shift);
     }
     return detail::Pack(sign, e - 127 + Bias, IntegerBit | (frac << 40));
 }
 
 constexpr Extended FromDouble(double d) {
-    const uint64_t bits = std::bit_cast<uint64_t>(d);
+    const uint64_t bits = detail::BitCast<uint64_t>(d);
     const bool sign = (bits >> 63) != 0;
     const uint32_t e = static_cast<uint32_t>(bits >> 52) & 0x7FF;
     const uint64_t frac = bits & ((uint64_t{1} << 52) - 1);
@@ -408,7 +418,7 @@ constexpr Extended FromDouble(double d) {
     }
     if (e == 0) {
         if (frac == 0) return detail::Zero(sign);
-        const int shift = std::countl_zero(frac);
+        const int shift = CountLeadingZeros64(frac);
         return detail::Pack(sign, static_cast<uint32_t>(Bias - 1022 - 52 + 63 - shift), frac << shift);
     }
     return detail::Pack(sign, e - 1023 + Bias, IntegerBit | (frac << 11));
@@ -435,39 +445,39 @@ constexpr uint64_t RoundShift(uint64_t m, int drop) {
 // keeps its sign and upper payload, made quiet (as the FPU stores it).
 constexpr float ToFloat(Extended x) {
     const uint32_t sign = SignOf(x) ? 0x80000000u : 0u;
-    if (IsUnsupported(x)) return std::bit_cast<float>(0xFFC00000u);
+    if (IsUnsupported(x)) return detail::BitCast<float>(0xFFC00000u);
     if (ExponentOf(x) == MaxExponent) {
-        if (IsInf(x)) return std::bit_cast<float>(sign | 0x7F800000u);
-        return std::bit_cast<float>(sign | 0x7FC00000u | static_cast<uint32_t>((x.Significand >> 40) & 0x3FFFFF));
+        if (IsInf(x)) return detail::BitCast<float>(sign | 0x7F800000u);
+        return detail::BitCast<float>(sign | 0x7FC00000u | static_cast<uint32_t>((x.Significand >> 40) & 0x3FFFFF));
     }
-    if (x.Significand == 0) return std::bit_cast<float>(sign);
+    if (x.Significand == 0) return detail::BitCast<float>(sign);
     const detail::Unpacked u = detail::Normalize(x);
     const int32_t fe = u.Exp - Bias + 127;  // the float's biased exponent
-    if (fe >= 255) return std::bit_cast<float>(sign | 0x7F800000u);
+    if (fe >= 255) return detail::BitCast<float>(sign | 0x7F800000u);
     // 24 bits for a normal float, fewer for a denormal one. The implicit bit
     // adds one to the exponent field, so a carry out of the significand (a
     // denormal becoming normal, the largest float becoming infinite) comes
     // out right on its own.
     const uint64_t kept = detail::RoundShift(u.Mant, fe >= 1 ? 40 : 40 + (1 - fe));
     const uint32_t base = fe >= 1 ? static_cast<uint32_t>(fe - 1) << 23 : 0;
-    return std::bit_cast<float>(sign | (base + static_cast<uint32_t>(kept)));
+    return detail::BitCast<float>(sign | (base + static_cast<uint32_t>(kept)));
 }
 
 // Rounding to a 64-bit double in one step (for tools and diagnostics).
 constexpr double ToDouble(Extended x) {
     const uint64_t sign = SignOf(x) ? uint64_t{1} << 63 : 0;
-    if (IsUnsupported(x)) return std::bit_cast<double>(uint64_t{0xFFF8} << 48);
+    if (IsUnsupported(x)) return detail::BitCast<double>(uint64_t{0xFFF8} << 48);
     if (ExponentOf(x) == MaxExponent) {
-        if (IsInf(x)) return std::bit_cast<double>(sign | (uint64_t{0x7FF} << 52));
-        return std::bit_cast<double>(sign | (uint64_t{0xFFF} << 51) | ((x.Significand >> 11) & ((uint64_t{1} << 51) - 1)));
+        if (IsInf(x)) return detail::BitCast<double>(sign | (uint64_t{0x7FF} << 52));
+        return detail::BitCast<double>(sign | (uint64_t{0xFFF} << 51) | ((x.Significand >> 11) & ((uint64_t{1} << 51) - 1)));
     }
-    if (x.Significand == 0) return std::bit_cast<double>(sign);
+    if (x.Significand == 0) return detail::BitCast<double>(sign);
     const detail::Unpacked u = detail::Normalize(x);
     const int32_t de = u.Exp - Bias + 1023;
-    if (de >= 2047) return std::bit_cast<double>(sign | (uint64_t{0x7FF} << 52));
+    if (de >= 2047) return detail::BitCast<double>(sign | (uint64_t{0x7FF} << 52));
     const uint64_t kept = detail::RoundShift(u.Mant, de >= 1 ? 11 : 11 + (1 - de));
     const uint64_t base = de >= 1 ? static_cast<uint64_t>(de - 1) << 52 : 0;
-    return std::bit_cast<double>(sign | (base + kept));
+    return detail::BitCast<double>(sign | (base + kept));
 }
 
 // Conversion to a 64-bit integer: nearest, ties to even; a NaN or a value

@@ -27,7 +27,7 @@ struct BigInt {
     }
     constexpr int BitLength() const {
         for (int i = Limbs - 1; i >= 0; --i) {
-            if (L[i] != 0) return i * 32 + 32 - std::countl_zero(L[i]);
+            if (L[i] != 0) return i * 32 + 64 - CountLeadingZeros64(L[i]);
         }
         return 0;
     }

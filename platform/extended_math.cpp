@@ -237,7 +237,7 @@ Reduced ReduceHalfPi(Extended x) {
     int top = 4;
     while (top >= 0 && p[top] == 0) --top;
     if (top < 0) return {quadrant, {0, 0, false}};
-    const int lead = std::countl_zero(p[top]);
+    const int lead = CountLeadingZeros64(p[top]);
     const u128 hi = top >= 1 ? (u128{p[top]} << 64) | p[top - 1] : u128{p[top]} << 64;
     const uint64_t next = top >= 2 ? p[top - 2] : 0;
     const u128 mant = lead == 0 ? hi : (hi << lead) | (next >> (64 - lead));
