@@ -160,12 +160,10 @@ constexpr Extended RoundPack(bool sign, int32_t exp, u128 sig) {
     uint64_t hi = static_cast<uint64_t>(sig >> 64);
     const uint64_t lo = static_cast<uint64_t>(sig);
     constexpr uint64_t half = uint64_t{1} << 63;
-    if (lo > half || (lo == half && (hi & 1) != 0)) {
-        ++hi;
-        if (hi == 0) {
-            hi = IntegerBit;
-            ++exp;
-        }
+    hi += (lo > half) | ((lo == half) & hi & 1);
+    if (hi == 0) {  // carried out of the significand
+        hi = IntegerBit;
+        ++exp;
     }
     return Pack(sign, static_cast<uint32_t>(exp), hi);
 }
@@ -223,16 +221,15 @@ constexpr Extended AddSubSlow(Extended a, Extended b, bool negateB) {
 // by less than 64, and beyond that only a sticky bit matters.
 constexpr Extended AddSub(Extended a, Extended b, bool negateB) {
     if (!IsNormal(a) || !IsNormal(b)) return AddSubSlow(a, b, negateB);
-    const bool sb = SignOf(b) != negateB;
-    bool sign = SignOf(a);
-    const bool same = sign == sb;
-    int32_t ea = static_cast<int32_t>(ExponentOf(a)), eb = static_cast<int32_t>(ExponentOf(b));
-    uint64_t ma = a.Significand, mb = b.Significand;
-    if (eb > ea || (eb == ea && mb > ma)) {
-        std::swap(ea, eb);
-        std::swap(ma, mb);
-        sign = sb;
-    }
+    const bool sa = SignOf(a), sb = SignOf(b) != negateB;
+    const bool same = sa == sb;
+    const int32_t e1 = static_cast<int32_t>(ExponentOf(a)), e2 = static_cast<int32_t>(ExponentOf(b));
+    const uint64_t m1 = a.Significand, m2 = b.Significand;
+    // The larger magnitude first (selects rather than a branch: its outcome is data).
+    const bool swap = (e2 > e1) | ((e2 == e1) & (m2 > m1));
+    const int32_t ea = swap ? e2 : e1, eb = swap ? e1 : e2;
+    const uint64_t ma = swap ? m2 : m1, mb = swap ? m1 : m2;
+    const bool sign = swap ? sb : sa;
     const int d = ea - eb;
     const u128 big = u128{ma} << 64;
     u128 small;
@@ -355,23 +352,16 @@ constexpr bool Unordered(Extended a, Extended b) {
     return IsNaN(a) || IsNaN(b) || IsUnsupported(a) || IsUnsupported(b);
 }
 
-// The ordering of two ordered values: -1, 0 or 1 (the zeros equal). Of the
-// same sign, magnitudes order as (exponent, significand) pairs once a
-// denormal's exponent field 0 is read as the 1 it stands for.
-constexpr int CompareOrdered(Extended a, Extended b) {
-    const bool za = a.Significand == 0, zb = b.Significand == 0;
-    if (za && zb) return 0;
-    const bool sa = SignOf(a) && !za, sb = SignOf(b) && !zb;
-    if (sa != sb) return sa ? -1 : 1;
-    const uint32_t ea = ExponentOf(a) == 0 ? 1 : ExponentOf(a);
-    const uint32_t eb = ExponentOf(b) == 0 ? 1 : ExponentOf(b);
-    int mag = 0;
-    if (ea != eb) {
-        mag = ea < eb ? -1 : 1;
-    } else if (a.Significand != b.Significand) {
-        mag = a.Significand < b.Significand ? -1 : 1;
-    }
-    return sa ? -mag : mag;
+__extension__ typedef __int128 i128;
+
+// An ordered value's place on a line where the comparisons are the
+// integers': the magnitude's (exponent, significand) pair, negated for a
+// negative value (so that -0 and +0 meet at 0).
+constexpr i128 OrderKey(Extended x) {
+    uint32_t e = ExponentOf(x);
+    if (e == 0 && (x.Significand & IntegerBit) != 0) e = 1;  // a pseudo-denormal is the lowest normal
+    const i128 magnitude = static_cast<i128>((u128{e} << 64) | x.Significand);
+    return SignOf(x) ? -magnitude : magnitude;
 }
 
 }  // namespace detail
@@ -445,6 +435,16 @@ constexpr uint64_t RoundShift(uint64_t m, int drop) {
 // keeps its sign and upper payload, made quiet (as the FPU stores it).
 constexpr float ToFloat(Extended x) {
     const uint32_t sign = SignOf(x) ? 0x80000000u : 0u;
+    const uint32_t e = ExponentOf(x);
+    if (e - static_cast<uint32_t>(Bias - 126) < 254 && (x.Significand & IntegerBit) != 0) {
+        // A normal float: the top 24 bits, rounded on the 40 below.
+        const uint64_t kept = x.Significand >> 40;
+        const uint64_t rest = x.Significand & ((uint64_t{1} << 40) - 1);
+        constexpr uint64_t half = uint64_t{1} << 39;
+        const uint64_t up = (rest > half) | ((rest == half) & kept);
+        const uint32_t base = (e - static_cast<uint32_t>(Bias - 126)) << 23;
+        return detail::BitCast<float>(sign | (base + static_cast<uint32_t>(kept + up)));
+    }
     if (IsUnsupported(x)) return detail::BitCast<float>(0xFFC00000u);
     if (ExponentOf(x) == MaxExponent) {
         if (IsInf(x)) return detail::BitCast<float>(sign | 0x7F800000u);
@@ -535,13 +535,13 @@ constexpr Extended& operator/=(Extended& a, Extended b) { return a = a / b; }
 
 // Comparisons: a NaN is unordered (only != holds), and -0 equals +0.
 constexpr bool operator==(Extended a, Extended b) {
-    return !detail::Unordered(a, b) && detail::CompareOrdered(a, b) == 0;
+    return !detail::Unordered(a, b) && detail::OrderKey(a) == detail::OrderKey(b);
 }
 constexpr bool operator<(Extended a, Extended b) {
-    return !detail::Unordered(a, b) && detail::CompareOrdered(a, b) < 0;
+    return !detail::Unordered(a, b) && detail::OrderKey(a) < detail::OrderKey(b);
 }
 constexpr bool operator<=(Extended a, Extended b) {
-    return !detail::Unordered(a, b) && detail::CompareOrdered(a, b) <= 0;
+    return !detail::Unordered(a, b) && detail::OrderKey(a) <= detail::OrderKey(b);
 }
 constexpr bool operator>(Extended a, Extended b) { return b < a; }
 constexpr bool operator>=(Extended a, Extended b) { return b <= a; }
