@@ -1,14 +1,14 @@
 // The aircraft scene: the model flies, rolls and turns on a dark-blue screen in
 // six legs of fixed moves; Escape ends it and with it the whole script.
+#include "app/draw_limit.h"
 #include "app/scenes.h"
-#include "app/script.h"
-#include "app/timing.h"
 #include "engine/placement.h"
 #include "engine/render.h"
 #include "engine/rotation.h"
 #include "engine/state.h"
 #include "meshes/model.h"
 #include "platform/arith.h"
+#include "timing/timing.h"
 #include "vga/palette.h"
 
 namespace {

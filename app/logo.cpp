@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "app/timing.h"
 #include "engine/state.h"
 #include "platform/arith.h"
 #include "platform/pc.h"
+#include "timing/timing.h"
 #include "vga/framebuffer.h"
 #include "vga/line.h"
 #include "vga/palette.h"

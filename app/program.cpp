@@ -5,10 +5,10 @@
 #include "app/credits.h"
 #include "app/logo.h"
 #include "app/script.h"
-#include "app/timing.h"
 #include "mouse/mouse.h"
 #include "objlist/objlist.h"
 #include "platform/pc.h"
+#include "timing/timing.h"
 #include "vga/framebuffer.h"
 #include "vga/palette.h"
 

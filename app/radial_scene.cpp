@@ -1,14 +1,14 @@
 // The radial scene: the stack of rings built from the heightmap tumbles about
 // two axes, painted over the terrain's picture in a climbing colour.
+#include "app/draw_limit.h"
 #include "app/scenes.h"
-#include "app/script.h"
-#include "app/timing.h"
 #include "engine/placement.h"
 #include "engine/render.h"
 #include "engine/rotation.h"
 #include "engine/state.h"
 #include "meshes/radial.h"
 #include "platform/arith.h"
+#include "timing/timing.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 // The surface scene: the parametric surface spins as depth-shaded edges while
 // more and more of it is drawn; the viewer steers the two spin speeds.
+#include "app/draw_limit.h"
 #include "app/scenes.h"
-#include "app/script.h"
-#include "app/timing.h"
 #include "engine/placement.h"
 #include "engine/render.h"
 #include "engine/rotation.h"
@@ -10,6 +9,7 @@
 #include "meshes/surface.h"
 #include "platform/arith.h"
 #include "platform/pc.h"
+#include "timing/timing.h"
 #include "vga/framebuffer.h"
 #include "vga/palette.h"
 

@@ -1,8 +1,7 @@
 // The terrain scene: the heightmap terrain turns as growing edges, rolls and
 // sinks away as a trail of grey quads, then tilts and drifts painted filled.
+#include "app/draw_limit.h"
 #include "app/scenes.h"
-#include "app/script.h"
-#include "app/timing.h"
 #include "engine/placement.h"
 #include "engine/render.h"
 #include "engine/rotation.h"
@@ -10,6 +9,7 @@
 #include "meshes/terrain.h"
 #include "platform/arith.h"
 #include "platform/pc.h"
+#include "timing/timing.h"
 #include "vga/palette.h"
 
 namespace {

@@ -2,22 +2,11 @@
 // bounding box taken as the centre its rotations turn about.
 #include "engine/placement.h"
 
-#include <algorithm>
-
 #include "engine/state.h"
 #include "platform/arith.h"
 
-namespace {
-
-// The last slot a per-vertex pass may touch: VertexCount, kept inside the storage.
-int LastVertex() {
-    return std::min<int>(Engine.VertexCount, MaxVertices + VertexSlack);
-}
-
-}  // namespace
-
 void TranslateVertices(float dx, float dy, float dz) {
-    const int last = LastVertex();
+    const int last = LastPassSlot(Engine.VertexCount);
     for (int i = 1; i <= last; ++i) {
         Engine.VertX[i] = StoreFloat(static_cast<Real>(Engine.VertX[i]) + dx);
         Engine.VertY[i] = StoreFloat(static_cast<Real>(Engine.VertY[i]) + dy);
@@ -32,7 +21,7 @@ void ComputeCenter(uint8_t obj) {
     float minX = vx[1], maxX = vx[1];
     float minY = vy[1], maxY = vy[1];
     float minZ = vz[1], maxZ = vz[1];
-    const int last = LastVertex();
+    const int last = LastPassSlot(Engine.VertexCount);
     for (int i = 2; i <= last; ++i) {
         if (vx[i] < minX) minX = vx[i];
         else if (vx[i] > maxX) maxX = vx[i];

@@ -4,8 +4,6 @@
 // no clipping: corners off the screen are clamped to the screen box.
 #include "engine/render.h"
 
-#include <algorithm>
-
 #include "engine/state.h"
 #include "platform/arith.h"
 #include "platform/pc.h"
@@ -14,11 +12,6 @@
 #include "vga/palette.h"
 
 namespace {
-
-// Vertex slots that exist, slot 0 aside.
-inline constexpr int SlotsHeld = MaxVertices + VertexSlack;
-// The first slot of the last quad whose four slots all exist.
-inline constexpr int LastQuadStart = SlotsHeld - 3;
 
 // The screen box of the clamps: one past the last column and row included.
 inline constexpr int16_t BoxRight = 320;
@@ -34,7 +27,7 @@ void ClampPoint(int16_t& x, int16_t& y) {
 // Projects slot j into corner c of QuadX/QuadY and returns the depth used.
 // A vertex at or behind the eye (the test is strict) is drawn as if it lay
 // at -NearLimit, beyond the plane z = 0, not just in front of the eye. Kept
-// on purpose: the scenes' frames depend on it.
+// on purpose, although no scene of the demo brings a vertex that near.
 float ProjectVertex(int j, int c) {
     EngineState& e = Engine;
     const float dy = StoreFloat(static_cast<Real>(e.ScreenCenterY) - e.VertY[j]);
@@ -76,7 +69,7 @@ void ApplyPendingMove() {
         c.Z = StoreFloat(static_cast<Real>(c.Z) + m.DZ);
     }
     if (m.DX == 0.0f && m.DY == 0.0f && m.DZ == 0.0f) return;
-    const int last = std::min<int>(e.VertexCount, SlotsHeld);
+    const int last = LastPassSlot(e.VertexCount);
     for (int i = 1; i <= last; ++i) {
         e.VertX[i] = StoreFloat(static_cast<Real>(e.VertX[i]) + m.DX);
         e.VertY[i] = StoreFloat(static_cast<Real>(e.VertY[i]) + m.DY);

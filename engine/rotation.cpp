@@ -3,26 +3,15 @@
 // back to the two plane coordinates, the third never touched.
 #include "engine/rotation.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "engine/state.h"
 #include "engine/trig_memo.h"
 #include "platform/arith.h"
 
-namespace {
-
-// Vertex slots that exist, slot 0 aside: no pass reaches beyond them.
-inline constexpr int SlotsHeld = MaxVertices + VertexSlack;
-
-// A vertex count kept inside the storage, for the per-vertex passes.
-int LastVertex(int count) { return std::min(count, SlotsHeld); }
-
-}  // namespace
-
 void GetPlanePoint() {
     const int i = Engine.VertexIndex;
-    if (i > SlotsHeld) return;
+    if (i > LastVertexSlot) return;
     switch (Engine.RotationPlane) {
     case 1: Engine.PointU = Engine.VertX[i]; Engine.PointV = Engine.VertZ[i]; break;
     case 2: Engine.PointU = Engine.VertZ[i]; Engine.PointV = Engine.VertY[i]; break;
@@ -33,7 +22,7 @@ void GetPlanePoint() {
 
 void PutPlanePoint() {
     const int i = Engine.VertexIndex;
-    if (i > SlotsHeld) return;
+    if (i > LastVertexSlot) return;
     switch (Engine.RotationPlane) {
     case 1: Engine.VertX[i] = Engine.RotatedU; Engine.VertZ[i] = Engine.RotatedV; break;
     case 2: Engine.VertZ[i] = Engine.RotatedU; Engine.VertY[i] = Engine.RotatedV; break;
@@ -46,8 +35,8 @@ namespace {
 
 // The plane and pivot of the turn. The three tests run in order and each
 // one that holds overrides the last, so a centre component that is itself
-// exactly 0 can pick another plane than the axis asks for. Kept on purpose:
-// it decides which plane the scenes actually turn in.
+// exactly 0 can pick another plane than the axis asks for. Kept on purpose,
+// although no centre the demo's scenes turn about has a component of 0.
 void ChoosePlane() {
     Vec3 c = Engine.ObjectCenter[Engine.CurrentObject];
     switch (Engine.RotationAxis) {
@@ -104,7 +93,7 @@ void PrepareRotation() {
     e.FirstIndex = 1;
     e.LastIndex = e.VertexCount;
     ChoosePlane();
-    const int last = LastVertex(e.LastIndex);
+    const int last = LastPassSlot(e.LastIndex);
     for (int i = e.FirstIndex; i <= last; ++i) {
         e.VertexIndex = static_cast<uint16_t>(i);
         GetPlanePoint();
@@ -117,7 +106,7 @@ void PrepareRotation() {
 
 void TurnAngles(float delta) {
     // Angles are not reduced into 0 to 2 pi; repeated turns let them grow.
-    const int last = LastVertex(Engine.VertexCount);
+    const int last = LastPassSlot(Engine.VertexCount);
     for (int i = 1; i <= last; ++i) {
         Engine.VertAngle[i] = StoreFloat(static_cast<Real>(Engine.VertAngle[i]) + delta);
     }
@@ -130,7 +119,7 @@ void ApplyRotation() {
     // values not computed for it, while 4Q + 1 and 4Q + 2 leave the partial
     // quad alone. Kept on purpose; the renderers draw such quads either way.
     const int bound = static_cast<int>(e.VertexCount) - 1;
-    for (int s = 1; s < bound && s + 3 <= SlotsHeld; s += 4) {
+    for (int s = 1; s < bound && s <= LastQuadStart; s += 4) {
         for (int i = s; i <= s + 3; ++i) {
             e.VertexIndex = static_cast<uint16_t>(i);
             const SinCos turn = SinCosOf(e.VertAngle[i]);

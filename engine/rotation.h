@@ -4,12 +4,24 @@
 
 #include <cstdint>
 
+// The plane and pivot of the next turn, and the polar form of slots 1 to VertexCount about
+// it. Reads RotationAxis, ObjectCenter, CurrentObject, VertexCount, VertX, VertY, VertZ;
+// writes FirstIndex, LastIndex, RotationPlane, PivotU, PivotV, VertexIndex, PointU, PointV,
+// AbsDU, AbsDV, PolarAngle, VertRadius, VertAngle.
 void PrepareRotation();
+// Adds delta to the angles of slots 1 to VertexCount. Reads VertexCount; writes VertAngle.
 void TurnAngles(float delta);
+// Rewrites the two plane coordinates of every quad whose first slot is below VertexCount - 1
+// from its polar form. Reads VertexCount, VertAngle, VertRadius, PivotU, PivotV,
+// RotationPlane; writes VertexIndex, RotatedU, RotatedV and two of VertX, VertY, VertZ.
 void ApplyRotation();
+// (PointU, PointV) := the plane coordinates of slot VertexIndex. Reads VertexIndex,
+// RotationPlane, VertX, VertY, VertZ; writes PointU, PointV.
 void GetPlanePoint();
+// The plane coordinates of slot VertexIndex := (RotatedU, RotatedV). Reads VertexIndex,
+// RotationPlane, RotatedU, RotatedV; writes two of VertX, VertY, VertZ.
 void PutPlanePoint();
 
 // One turn as the scenes make it: RotationAxis := axis, then PrepareRotation,
-// TurnAngles(delta) and ApplyRotation.
+// TurnAngles(delta) and ApplyRotation, with their fields.
 void TurnAbout(uint8_t axis, float delta);

@@ -3,29 +3,48 @@
 // the demo uses for them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "platform/pc.h"
 
-inline constexpr int MaxVertices = 5000;    // vertex slots, indexed from 1
+inline constexpr int MaxVertices = 5000;    // vertex slots a mesh may fill, indexed from 1
 inline constexpr int VertexSlack = 3;       // a last quad may reach 3 slots past the count
 inline constexpr int MaxLogoPoints = 1000;  // logo points, indexed from 1
 inline constexpr int MaxObjects = 16;       // object centres, indexed from 1
 inline constexpr int HeightMapCells = 1000; // heightmap samples, indexed from 0
 
-// Slot 0 is unused; slots up to MaxVertices + VertexSlack exist so that the
-// last quad of a full mesh reads defined values.
-using VertexArray = std::array<float, MaxVertices + VertexSlack + 1>;
+// The highest vertex slot any pass may touch. The mesh sources fill at most
+// MaxVertices slots; the slack behind them lets the last quad of a full mesh
+// read defined values.
+inline constexpr int LastVertexSlot = MaxVertices + VertexSlack;
+// The first slot of the last quad whose four slots all exist: no per-quad
+// pass starts a quad beyond it.
+inline constexpr int LastQuadStart = LastVertexSlot - 3;
+// The first slot of the last quad a mesh source may fill: a built mesh ends
+// within MaxVertices, so the slack stays free.
+inline constexpr int LastBuiltQuadStart = MaxVertices - 3;
 
+// The last slot of a per-vertex pass over slots 1 to count: count, kept
+// inside the storage.
+inline constexpr int LastPassSlot(int count) { return std::min(count, LastVertexSlot); }
+
+// Slot 0 is unused; slots 1 to LastVertexSlot exist.
+using VertexArray = std::array<float, LastVertexSlot + 1>;
+
+// A point in screen units: an object's centre.
 struct Vec3 {
     float X, Y, Z;
 };
+// A move in screen units: the pending move of the next frame.
 struct Move3 {
     float DX, DY, DZ;
 };
 
+// The fields the engine, the scenes and the mesh sources share; each module
+// names what it reads and writes of them beside its declarations.
 struct EngineState {
     VertexArray VertX, VertY, VertZ;
     VertexArray VertRadius, VertAngle;   // polar form about the pivot
@@ -74,4 +93,8 @@ struct EngineState {
 // The single instance; all zero until InitEngine.
 extern EngineState Engine;
 
+// The start values, once, before any mesh is built, and the mouse driver's reset. Writes
+// ObjectCenter[1], CurrentObject, ScreenCenterX, ScreenCenterY, MoveCenter, LocalModels,
+// ModelDrive, ModelDir, ViewDistance, NearLimit, AngleStep, RotationAxis, ShadeDivisor,
+// BaseColor, EdgeColor, PolygonColors, ClearEachFrame, FillPolygons, DrawEdges, ShadeOffset.
 void InitEngine();

@@ -6,11 +6,12 @@
 
 #include "platform/arith.h"
 
+// A sine and a cosine of one angle.
 struct SinCos {
     Real Sin, Cos;
 };
 
-// sin and cos of the angle, in extended precision.
+// sin and cos of the angle, in extended precision; no engine field.
 SinCos SinCosOf(float angle);
-// The arc tangent of dv / du, the quotient formed in extended precision.
+// The arc tangent of dv / du, the quotient formed in extended precision; no engine field.
 Real ArcTanOf(float dv, float du);

@@ -49,12 +49,11 @@ void BuildRadialMesh(uint16_t Sectors, uint16_t Rings) {
     const int16_t top = Low16(LowestLevel + RingHeight * int32_t(Rings));
     // A mesh larger than the vertex arrays (never built by the demo) is cut
     // where they end.
-    const uint16_t lastQuadStart = MaxVertices - 3;
     uint16_t r = 1;
-    for (int16_t y = LowestLevel; y < top && k <= lastQuadStart; y = Add16(y, RingHeight)) {
+    for (int16_t y = LowestLevel; y < top && k <= LastBuiltQuadStart; y = Add16(y, RingHeight)) {
         float angle = 0.0f;
         uint16_t s = 1;
-        while (Real(angle) < TwoPi && k <= lastQuadStart) {
+        while (Real(angle) < TwoPi && k <= LastBuiltQuadStart) {
             // Cells run on from ring to ring: the stride between rings equals
             // the steps of a turn, so the cells spiral upwards.
             const uint16_t i = LowU16((int32_t(r) - 1) * Sectors + s);

@@ -70,9 +70,8 @@ void BuildTerrain(uint16_t CellsX, uint16_t CellsZ) {
     const int32_t columnEnd = CellSize * int32_t(CellsZ);
     // A grid larger than the vertex arrays (never built by the demo) is cut
     // where they end.
-    const uint16_t lastQuadStart = MaxVertices - 3;
-    for (int32_t R = 1; R < rowEnd && k <= lastQuadStart; R += CellSize) {
-        for (int32_t C = 1; C < columnEnd && k <= lastQuadStart; C += CellSize) {
+    for (int32_t R = 1; R < rowEnd && k <= LastBuiltQuadStart; R += CellSize) {
+        for (int32_t C = 1; C < columnEnd && k <= LastBuiltQuadStart; C += CellSize) {
             PutCorner(k, CellsX, R, C);
             PutCorner(k + 1, CellsX, R + CellSize, C);
             PutCorner(k + 2, CellsX, R + CellSize, C + CellSize);

@@ -2,9 +2,9 @@
 // entries so the DAC's 6-bit truncation shapes every value.
 #include "vga/palette.h"
 
-#include "app/timing.h"
 #include "platform/arith.h"
 #include "platform/pc.h"
+#include "timing/timing.h"
 #include "vga/framebuffer.h"
 
 namespace {

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "app/draw_limit.h"
 #include "app/scenes.h"
 #include "app/script.h"
-#include "app/timing.h"
 #include "engine/state.h"
 #include "meshes/terrain.h"
 #include "platform/pc.h"
 #include "tests/support/pc_test.h"
+#include "timing/timing.h"
 #include "vga/framebuffer.h"
 #include "vga/palette.h"
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/timing.h"
 #include "platform/pc.h"
 #include "tests/support/pc_test.h"
+#include "timing/timing.h"
 
 namespace {
 

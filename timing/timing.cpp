@@ -1,6 +1,6 @@
 // Frame timing and key polling: waits measured on the time-of-day clock and
 // the Escape poll that cuts scenes short.
-#include "app/timing.h"
+#include "timing/timing.h"
 
 #include "platform/arith.h"
 #include "platform/pc.h"
