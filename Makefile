@@ -2,6 +2,8 @@
 #   make run    build (Release) and play the demo
 #   make test   build and run every test
 #   make bench  build and run the benchmarks
+#   make bench-fpu  the software 80-bit type against the x87: each operation,
+#               and the whole demo's --timedemo in both builds
 #   make check  the sanitized build (preset asan): every test, then the demo
 #               played headless; any sanitizer report fails it
 #   make fuzz   the loaders' fuzzers (preset fuzz, clang), FUZZ_SECONDS each
@@ -13,7 +15,7 @@ CMAKE_FLAGS ?=
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build run test test-soft bench check fuzz bootstrap bootstrap-test clean
+.PHONY: all build run test test-soft bench bench-fpu check fuzz bootstrap bootstrap-test clean
 
 all: build
 
@@ -44,6 +46,13 @@ test-soft: bootstrap-test
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target nk3d_benches
 	@for b in $(BUILD)/bench/*/*_bench; do echo "== $$b"; $$b; done
+
+bench-fpu: build
+	cmake -S . -B $(SOFT_BUILD) -DCMAKE_BUILD_TYPE=Release -DNK3D_SOFT_FPU=ON $(CMAKE_FLAGS)
+	cmake --build $(SOFT_BUILD) -j $(JOBS) --target nk3d
+	cmake --build $(BUILD) -j $(JOBS) --target platform_bench
+	$(BUILD)/bench/platform/platform_bench
+	bench/fpu_timedemo.sh $(BUILD) $(SOFT_BUILD)
 
 # The sanitizers stop at their first report and also write it under
 # build-asan/sanitizer-reports/, so that a report from a program a test

@@ -36,8 +36,9 @@ SinCos SinCosOf(float angle) {
     const uint32_t key = std::bit_cast<uint32_t>(angle);
     SinCosEntry& entry = SinCosTable[Slot(key)];
     if (!entry.Held || entry.Key != key) {
-        const Real a = angle;
-        entry = {key, true, {Sin(a), Cos(a)}};
+        Real sine, cosine;
+        SinAndCos(angle, sine, cosine);
+        entry = {key, true, {sine, cosine}};
     }
     return entry.Value;
 }

@@ -77,6 +77,21 @@ inline Real ArcTan(Real x) {
 #endif
 }
 
+// sin x and cos x at once: the same two values as Sin and Cos, for less
+// work where the software type computes them.
+inline void SinAndCos(Real x, Real& sine, Real& cosine) {
+    if (WatchMathCall != nullptr) [[unlikely]] {
+        WatchMathCall(MathCall::Sin, x);
+        WatchMathCall(MathCall::Cos, x);
+    }
+#if NK3D_SOFT_FPU
+    fpu::SineCosine(x, sine, cosine);
+#else
+    sine = std::sin(x);
+    cosine = std::cos(x);
+#endif
+}
+
 // Extended-precision constants, as the FPU loads them.
 inline constexpr Real Pi = 3.14159265358979323846264338327950288_real;
 inline constexpr Real TwoPi = 2 * Pi;

@@ -140,23 +140,9 @@ constexpr std::array<u128, 14> InverseOdds() {
 }
 constexpr std::array<u128, 14> InvOdd = InverseOdds();
 
-// The series below run for z = r^2 up to 0.62 (|r| <= pi/4) in Horner's
-// form from the smallest term, every partial sum positive: each term is
-// smaller than the one before it, so unsigned fixed point serves.
-
-// sin r / r = sum (-z)^k / (2k+1)!, k = 0 to 16 (the next term is below 2^-134).
-u128 SinSeries(u128 z) {
-    u128 p = InvFact[33];
-    for (int k = 15; k >= 0; --k) p = InvFact[2 * k + 1] - MulFixed(z, p);
-    return p;
-}
-
-// cos r = sum (-z)^k / (2k)!, k = 0 to 17 (the next term is below 2^-139).
-u128 CosSeries(u128 z) {
-    u128 p = InvFact[34];
-    for (int k = 16; k >= 0; --k) p = InvFact[2 * k] - MulFixed(z, p);
-    return p;
-}
+// The series below run in Horner's form from the smallest term, every
+// partial sum positive: each term is smaller than the one before it, so
+// unsigned fixed point serves.
 
 // atan d / d = sum (-z)^k / (2k+1), k = 0 to 13, for z = d^2 up to 2^-10
 // (the next term is below 2^-143).
@@ -166,14 +152,44 @@ u128 ArcTanSeries(u128 z) {
     return p;
 }
 
-Wide SinOfReduced(const Wide& r) {
-    const u128 f = ToFixed(r);
-    return MulByFixed(r, SinSeries(MulFixed(f, f)));
+// The shorter series for |h| <= 1/64 (z = h^2 <= 2^-12): sin h / h to k = 7
+// and cos h to k = 7 (the next terms are below 2^-140).
+u128 SinSeriesShort(u128 z) {
+    u128 p = InvFact[15];
+    for (int k = 6; k >= 0; --k) p = InvFact[2 * k + 1] - MulFixed(z, p);
+    return p;
+}
+u128 CosSeriesShort(u128 z) {
+    u128 p = InvFact[14];
+    for (int k = 6; k >= 0; --k) p = InvFact[2 * k] - MulFixed(z, p);
+    return p;
 }
 
-Wide CosOfReduced(const Wide& r) {
-    const u128 f = ToFixed(r);
-    return FromFixed(CosSeries(MulFixed(f, f)), false);
+// sin r and cos r together, |r| <= pi/4: r = j/32 + h with the nearest j,
+// then sin r = sin(j/32) cos h + cos(j/32) sin h and cos r = cos(j/32) cos h
+// - sin(j/32) sin h from the table. Half the series work of the two apart.
+void SinCosOfReduced(const Wide& r, Wide& sine, Wide& cosine) {
+    const u128 f = ToFixed(r);  // |r|
+    const unsigned j = static_cast<unsigned>((f + (u128{1} << 121)) >> 122);
+    if (j == 0) {
+        const u128 z = MulFixed(f, f);
+        sine = MulByFixed(r, SinSeriesShort(z));
+        cosine = FromFixed(CosSeriesShort(z), false);
+        return;
+    }
+    // h = |r| - j/32, in 127-bit fixed point with its sign.
+    const u128 c = u128{j} << 122;
+    const bool hNeg = f < c;
+    const u128 h = hNeg ? c - f : f - c;
+    const u128 z = MulFixed(h, h);
+    const u128 sinH = MulFixed(h, SinSeriesShort(z));
+    const u128 cosH = CosSeriesShort(z);
+    const detail::SinCosFixed& t = detail::SinCosThirtySeconds[j];
+    const u128 a = MulFixed(t.Sin, cosH), b = MulFixed(t.Cos, sinH);
+    const u128 cc = MulFixed(t.Cos, cosH), d = MulFixed(t.Sin, sinH);
+    // With |h| <= 1/64 and j >= 1 both results stay positive.
+    sine = FromFixed(hNeg ? a - b : a + b, r.Neg);
+    cosine = FromFixed(hNeg ? cc + d : cc - d, false);
 }
 
 // 64 bits of 2/pi starting at bit `first` after the binary point (1 is the first).
@@ -246,38 +262,56 @@ Reduced ReduceHalfPi(Extended x) {
     return {quadrant, Mul(fraction, FromConstant(detail::HalfPiWide))};
 }
 
-// sin (cosine: false) or cos (cosine: true) of a finite nonzero x.
-Extended SinOrCos(Extended x, bool cosine) {
+}  // namespace
+
+void SineCosine(Extended x, Extended& sine, Extended& cosine) {
+    if (IsUnsupported(x) || IsInf(x)) {
+        sine = cosine = Indefinite;
+        return;
+    }
+    if (IsNaN(x)) {
+        sine = cosine = detail::Quiet(x);
+        return;
+    }
+    if (x.Significand == 0) {
+        sine = x;
+        cosine = FromBits(Bias, IntegerBit);
+        return;
+    }
     const bool neg = SignOf(x);
     const Extended ax = Abs(x);
     Reduced red;
     if (ExponentOf(ax) < static_cast<uint32_t>(Bias - 1)) {
-        red = {0, WideOf(ax)};  // below 1/2: no reduction
+        red = {0, WideOf(ax)};
     } else {
         red = ReduceHalfPi(ax);
     }
-    const int quadrant = (red.Quadrant + (cosine ? 1 : 0)) & 3;
-    // sin(q pi/2 + r) for q = 0 to 3: sin r, cos r, -sin r, -cos r.
-    Wide v = (quadrant & 1) != 0 ? CosOfReduced(red.R) : SinOfReduced(red.R);
-    if ((quadrant & 2) != 0) v = Negated(v);
-    if (neg && !cosine) v = Negated(v);
-    return Round(v);
+    Wide s, c;
+    SinCosOfReduced(red.R, s, c);
+    // sin and cos of q pi/2 + r: (s, c), (c, -s), (-s, -c), (-c, s).
+    Wide sx = s, cx = c;
+    switch (red.Quadrant) {
+    case 1: sx = c; cx = Negated(s); break;
+    case 2: sx = Negated(s); cx = Negated(c); break;
+    case 3: sx = Negated(c); cx = s; break;
+    default: break;
+    }
+    if (neg) sx = Negated(sx);
+    sine = Round(sx);
+    cosine = Round(cx);
 }
 
-}  // namespace
-
+// One computation serves both, so that each equals its half of SineCosine.
 Extended Sine(Extended x) {
-    if (IsUnsupported(x) || IsInf(x)) return Indefinite;
-    if (IsNaN(x)) return detail::Quiet(x);
-    if (x.Significand == 0) return x;
-    return SinOrCos(x, false);
+    Extended sine, cosine;
+    SineCosine(x, sine, cosine);
+    return sine;
 }
 
 Extended Cosine(Extended x) {
-    if (IsUnsupported(x) || IsInf(x)) return Indefinite;
-    if (IsNaN(x)) return detail::Quiet(x);
-    if (x.Significand == 0) return FromBits(Bias, IntegerBit);
-    return SinOrCos(x, true);
+    Extended sine, cosine;
+    SineCosine(x, sine, cosine);
+    return cosine;
 }
 
 Extended ArcTangent(Extended x) {
@@ -288,27 +322,40 @@ Extended ArcTangent(Extended x) {
     if (IsInf(x)) return Round(FromConstant(detail::HalfPiWide, neg));
     // Below 2^-32, atan x = x - x^3/3 lies within a quarter unit of x.
     if (ExponentOf(x) < static_cast<uint32_t>(Bias - 32)) return x;
-    Wide t = WideOf(Abs(x));
+    const Wide t = WideOf(Abs(x));
+    // Above 1, atan x = pi/2 - atan(1/x).
     const bool invert = t.Exp > 0 || (t.Exp == 0 && t.Mant > One127);
-    if (invert) t = Reciprocal(t);  // atan x = pi/2 - atan(1/x)
     Wide a;
-    if (t.Exp <= -6) {
-        // Below 1/32: the series directly.
-        const u128 f = ToFixed(t);
-        a = MulByFixed(t, ArcTanSeries(MulFixed(f, f)));
+    if (invert ? t.Exp >= 5 : t.Exp <= -6) {
+        // 1/x or x below 1/32: the series directly.
+        const Wide u = invert ? Reciprocal(t) : t;
+        const u128 f = ToFixed(u);
+        a = MulByFixed(u, ArcTanSeries(MulFixed(f, f)));
     } else {
-        // atan t = atan c + atan d, c = k/16 nearest t, d = (t - c) / (1 + t c), |d| < 1/32.
-        const u128 tf = ToFixed(t);
-        const unsigned k = static_cast<unsigned>((tf + (u128{1} << 122)) >> 123);
-        const u128 cf = u128{k} << 123;
-        const bool below = tf < cf;
-        const Wide num = FromFixed(below ? cf - tf : tf - cf, below);
-        Wide den = FromFixed(One127 / 2 + (MulFixed(tf, cf) >> 1), false);  // in 126-bit fixed point
-        den.Exp += 1;
+        // atan u = atan c + atan d for u = x (or 1/x), c = k/16 near u, and
+        // d = (u - c) / (1 + u c), which for 1/x is (1 - c x) / (x + c): one
+        // division either way. Numerator and denominator are exact in 122-bit
+        // fixed point (x is below 32 here and c has five bits; k x stays
+        // below 32). k comes from a double's view of u, so |d| is at most
+        // 1/32 and a hair.
+        const double approx = detail::BitCast<double>((static_cast<uint64_t>(1023 + t.Exp) << 52) |
+                                                      (static_cast<uint64_t>(t.Mant >> 75) & ((uint64_t{1} << 52) - 1)));
+        const double u = invert ? 1.0 / approx : approx;
+        unsigned k = static_cast<unsigned>(u * 16 + 0.5);
+        k = k < 1 ? 1 : k > 16 ? 16 : k;
+        const u128 one = u128{1} << 122;
+        const u128 tq = t.Mant >> (5 - t.Exp);
+        const u128 cq = u128{k} << 118;
+        const u128 ctq = (tq * k) >> 4;
+        const u128 numHi = invert ? one : tq, numLo = invert ? ctq : cq;
+        const bool numNeg = numHi < numLo;
+        Wide num = FromFixed(numNeg ? numLo - numHi : numHi - numLo, numNeg);
+        Wide den = FromFixed(invert ? tq + cq : one + ctq, false);
+        num.Exp += 5;
+        den.Exp += 5;
         const Wide d = Mul(num, Reciprocal(den));
         const u128 df = ToFixed(d);
-        const Wide atanD = MulByFixed(d, ArcTanSeries(MulFixed(df, df)));
-        a = Add(FromConstant(detail::ArcTanSixteenths[k]), atanD);
+        a = Add(FromConstant(detail::ArcTanSixteenths[k]), MulByFixed(d, ArcTanSeries(MulFixed(df, df))));
     }
     if (invert) a = Add(FromConstant(detail::HalfPiWide), Negated(a));
     a.Neg = neg;

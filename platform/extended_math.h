@@ -11,6 +11,8 @@ namespace fpu {
 // infinities give the indefinite NaN.
 Extended Sine(Extended x);
 Extended Cosine(Extended x);
+// Both at once (Sine and Cosine are its halves).
+void SineCosine(Extended x, Extended& sine, Extended& cosine);
 // The arc tangent, in -pi/2 to pi/2.
 Extended ArcTangent(Extended x);
 

@@ -89,4 +89,24 @@ for k in range(1, 17):
     print("    {%s, %d}," % (u128(m), e))
 print("};")
 print()
+print("// sin(j / 32) and cos(j / 32) for j = 0 to 25, in 127-bit fixed point.")
+print("const SinCosFixed SinCosThirtySeconds[26] = {")
+for j in range(26):
+    bits = 200
+    one = 1 << bits
+    x = (j << bits) // 32
+    sin_v, cos_v, term, k = 0, 0, one, 0
+    # sum of x^k / k!: even terms to cos, odd to sin, alternating signs
+    while term:
+        sign = -1 if (k // 2) % 2 else 1
+        if k % 2 == 0:
+            cos_v += sign * term
+        else:
+            sin_v += sign * term
+        k += 1
+        term = term * x // (one * k)
+    q = lambda v: (v + (1 << (bits - 128))) >> (bits - 127)
+    print("    {%s, %s}," % (u128(q(sin_v)), u128(q(cos_v))))
+print("};")
+print()
 print("}  // namespace fpu::detail")

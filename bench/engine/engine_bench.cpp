@@ -170,4 +170,29 @@ void BM_RenderGridFilledWithEdges(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderGridFilledWithEdges);
 
+// The heaviest frame of the demo: the terrain's turn leg at a multiple of
+// 55 turns, applies, and prepares about two axes before it draws its 2,116
+// vertices (here filled and edged, the most a frame draws). Goal with the
+// software 80-bit type: well under a clock tick of 55 ms.
+void BM_HeaviestTerrainFrame(benchmark::State& state) {
+    StartEngine();
+    BuildGrid();
+    TurnOnce();
+    Engine.FillPolygons = true;
+    for (auto _ : state) {
+        TurnAngles(StoreFloat(Real{Engine.AngleStep} / 3));
+        ApplyRotation();
+        Engine.RotationAxis = 2;
+        PrepareRotation();
+        ApplyRotation();
+        Engine.RotationAxis = 1;
+        PrepareRotation();
+        ApplyRotation();
+        RenderFrame(Engine.VertexCount);
+    }
+    state.counters["ms/frame"] = benchmark::Counter(double(state.iterations()) / 1000,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_HeaviestTerrainFrame);
+
 }  // namespace
