@@ -9,13 +9,16 @@
 #   make fuzz   the loaders' fuzzers (preset fuzz, clang), FUZZ_SECONDS each
 #   make test-soft  every test with Real the software 80-bit type (build-soft/),
 #               which must play the reference frame logs as the x87 does
+#   make headless  nk3d with no backend, configured as on a machine without
+#               SDL2, chafa, tickit, giflib, libpng or zlib; plays the demo
+#               and compares its frame log with the reference
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build run test test-soft bench bench-fpu check fuzz bootstrap bootstrap-test clean
+.PHONY: all build run test test-soft bench bench-fpu check fuzz headless bootstrap bootstrap-test clean
 
 all: build
 
@@ -45,7 +48,7 @@ test-soft: bootstrap-test
 
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target nk3d_benches
-	@for b in $(BUILD)/bench/*/*_bench; do echo "== $$b"; $$b; done
+	@for b in $(BUILD)/bench/*/*_bench $(BUILD)/bench/host/*/*_bench; do echo "== $$b"; $$b; done
 
 bench-fpu: build
 	cmake -S . -B $(SOFT_BUILD) -DCMAKE_BUILD_TYPE=Release -DNK3D_SOFT_FPU=ON $(CMAKE_FLAGS)
@@ -87,6 +90,19 @@ fuzz: bootstrap-test
 	CC=clang CXX=clang++ cmake --preset fuzz $(CMAKE_FLAGS)
 	cmake --build --preset fuzz -j $(JOBS)
 	tests/fuzz/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS)
+
+# Every library but CLI11 is kept from being found: a find_package that
+# headless nk3d still reached would stop the configure.
+HEADLESS_BUILD := build-headless
+HEADLESS_FLAGS := -DNK3D_WINDOW=OFF -DNK3D_TERMINAL=OFF -DNK3D_RECORD=OFF -DNK3D_TESTS=OFF -DNK3D_BENCH=OFF \
+  $(foreach package,SDL2 PkgConfig GIF PNG ZLIB GTest benchmark,-DCMAKE_DISABLE_FIND_PACKAGE_$(package)=ON)
+
+headless: bootstrap
+	cmake -S . -B $(HEADLESS_BUILD) -DCMAKE_BUILD_TYPE=Release $(HEADLESS_FLAGS) $(CMAKE_FLAGS)
+	cmake --build $(HEADLESS_BUILD) -j $(JOBS)
+	./$(HEADLESS_BUILD)/nk3d --display none --frame-log $(HEADLESS_BUILD)/demo.tsv >/dev/null
+	cmp $(HEADLESS_BUILD)/demo.tsv tests/e2e/reference/demo.tsv
+	@echo "headless: built without any backend, frame log as the reference"
 
 clean:
 	rm -rf $(BUILD)

@@ -8,6 +8,7 @@
 #include "engine/state.h"
 #include "meshes/surface.h"
 #include "platform/arith.h"
+#include "platform/keys.h"
 #include "platform/pc.h"
 #include "timing/timing.h"
 #include "vga/framebuffer.h"
@@ -35,7 +36,7 @@ void ActOnKey(uint8_t key, uint16_t& counter) {
     case '2': SpinX = StoreFloat(Real{Engine.AngleStep} / 2); break;
     case '3': SpinX = StoreFloat(Real{Engine.AngleStep} / 3); break;
     case '4': SpinX = StoreFloat(Real{Engine.AngleStep} / 4); break;
-    case 27:
+    case pc::key::Escape:
         Engine.DrawLimit = Engine.VertexCount;
         counter = EscapeFrame;
         break;

@@ -1,17 +1,20 @@
-// A display of the PC's screen on this machine: a window or a terminal.
-// The headless host has none.
+// A display of the PC's screen on this machine: a window or a terminal,
+// each a backend of its own folder (host/window/, host/terminal/). The
+// headless host has none.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "host/options.h"
 
 class Display {
 public:
     virtual ~Display() = default;
-    // Show what the PC's screen holds now (the session limits the rate).
-    virtual void Present() = 0;
+    // Show what the PC's screen holds now (the session limits the rate);
+    // false with the reason when the display cannot show anything more.
+    virtual bool Present(std::string& why) = 0;
     // Take pending input: keys go to pc::PressKey; closing ends the program
     // with pc::Halt(0).
     virtual void Poll() = 0;
@@ -22,10 +25,10 @@ public:
     virtual bool TakeHostKey(pc::Keystroke key) { (void)key; return false; }
 };
 
-// host/window.cpp; throws HostError when no window can be opened.
-bool GraphicalDisplayReachable();
-std::unique_ptr<Display> OpenWindowDisplay(const Options& options);
-
-// host/terminal.cpp; throws HostError when the terminal cannot be used.
-bool TerminalReachable();
-std::unique_ptr<Display> OpenTerminalDisplay(const Options& options);
+// A kind of display the program can be built with: whether it can be used
+// here, and opening it (a resource: throws HostError when it cannot be had;
+// once open, a display reports a failure by Present's result).
+struct DisplayBackend {
+    bool (*Reachable)() = nullptr;  // null: the program was built without it
+    std::unique_ptr<Display> (*Open)(const Options& options) = nullptr;
+};

@@ -2,27 +2,40 @@
 // separated, written buffered and complete at the program's end.
 #include "host/frame_log.h"
 
-#include <zlib.h>
-
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
-#include "platform/pc.h"
+#include "platform/host.h"
 
 namespace {
 
 constexpr size_t TextScreenBytes = sizeof pc::Console.Cells;  // 80 x 25 cells, character then attribute
 constexpr size_t FileBufferBytes = 1 << 16;                   // lines are short; write them in big blocks
 
+// CRC-32 as zip and PNG compute it (reflected, polynomial EDB88320h), by
+// a table of the 256 byte values.
+constexpr std::array<uint32_t, 256> CrcTable = [] {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int bit = 0; bit < 8; ++bit) c = (c & 1u) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    return table;
+}();
+
 uint32_t Crc32(const void* bytes, size_t size) {
-    const uLong start = crc32(0L, Z_NULL, 0);
-    return static_cast<uint32_t>(crc32(start, static_cast<const Bytef*>(bytes), static_cast<uInt>(size)));
+    const auto* byte = static_cast<const uint8_t*>(bytes);
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) crc = CrcTable[(crc ^ byte[i]) & 0xFFu] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
 }
 
 }  // namespace
 
-FrameLog::FrameLog() { LastPicture_.reserve(pc::VisibleBytes); }
+FrameLog::FrameLog() = default;
 
 FrameLog::~FrameLog() {
     if (File_ == nullptr) return;
@@ -42,34 +55,27 @@ bool FrameLog::Open(const std::string& path) {
 
 void FrameLog::Observe() {
     // Most checkpoints are clock readings inside a wait: nothing was drawn.
-    if (Lines_ > 0 && pc::ScreenTouches == LastTouches_) return;
-    LastTouches_ = pc::ScreenTouches;
+    if (!Watch_.Changed()) return;
+    const ScreenState& screen = Watch_.Seen();
     char mode[sizeof LastMode_];
     const uint8_t* picture;
     size_t size;
-    if (pc::InTextMode()) {
+    if (screen.Text) {
         std::strcpy(mode, "text");
-        picture = &pc::Console.Cells[0][0][0];
+        picture = &screen.Cells[0][0][0];
         size = TextScreenBytes;
     } else {
         // The demo only ever sets mode 13h; any other graphics mode is named
         // by its number and shown as the window's first 64,000 bytes.
-        if (pc::Vga.Mode == pc::Mode13h) std::strcpy(mode, "13h");
-        else std::snprintf(mode, sizeof mode, "%02xh", unsigned{pc::Vga.Mode});
-        picture = pc::Vga.Window;
+        if (screen.Mode == pc::Mode13h) std::strcpy(mode, "13h");
+        else std::snprintf(mode, sizeof mode, "%02xh", unsigned{screen.Mode});
+        picture = screen.Window;
         size = pc::VisibleBytes;
     }
-    const bool same = Lines_ > 0 && std::strcmp(mode, LastMode_) == 0 && size == LastPicture_.size() &&
-                      std::memcmp(picture, LastPicture_.data(), size) == 0 &&
-                      std::memcmp(pc::Vga.Dac, LastDac_, sizeof LastDac_) == 0;
-    if (same) return;
-
     const uint32_t pictureCrc = Crc32(picture, size);
-    const uint32_t paletteCrc = Crc32(pc::Vga.Dac, sizeof pc::Vga.Dac);
+    const uint32_t paletteCrc = Crc32(screen.Dac, sizeof screen.Dac);
     const bool sameTriple = Lines_ > 0 && std::strcmp(mode, LastMode_) == 0 &&
                             pictureCrc == LastPictureCrc_ && paletteCrc == LastPaletteCrc_;
-    LastPicture_.assign(picture, picture + size);  // within the reserved 64,000: no allocation
-    std::memcpy(LastDac_, pc::Vga.Dac, sizeof LastDac_);
     if (sameTriple) return;  // other bytes, same CRCs: the log cannot tell them apart
 
     std::memcpy(LastMode_, mode, sizeof LastMode_);

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
+
+#include "host/screen/screen_state.h"
 
 class FrameLog {
 public:
@@ -36,12 +37,10 @@ private:
     std::string Path_;
     bool Removable_ = false;            // a regular file, not a device or a pipe, may be removed
     uint64_t Lines_ = 0;                // lines formed, with or without a file
-    uint64_t LastTouches_ = 0;          // the screen's touch count at the last look
-    // What the last line was formed from: memcmp against these first keeps
-    // a checkpoint that changes nothing (every clock reading of a wait)
-    // from computing any CRC.
-    std::vector<uint8_t> LastPicture_;  // 64,000 bytes in mode 13h, 4,000 in text
-    uint8_t LastDac_[256][3] = {};
+    // What the last line was formed from, the palette in text mode too:
+    // comparing against it first keeps a checkpoint that changes nothing
+    // (every clock reading of a wait) from computing any CRC.
+    ScreenWatch Watch_{{.TextPalette = true, .Cursor = false}};
     char LastMode_[8] = {};             // "13h", "text", or another mode in hex
     uint32_t LastPictureCrc_ = 0, LastPaletteCrc_ = 0;
 };

@@ -3,9 +3,11 @@
 #include "host/keys_script.h"
 
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <cstdint>
+
+#include "host/ascii.h"
+#include "platform/keys.h"
 
 namespace {
 
@@ -16,16 +18,23 @@ struct NamedKey {
 
 // Keys with a character code give that code; the others give a zero and
 // their scan code, as the PC's BIOS reports them.
+using pc::key::Char;
+using pc::key::Scan;
 constexpr std::array<NamedKey, 27> NamedKeys{{
-    {"esc", {27, 0}},       {"enter", {13, 0}},    {"space", {32, 0}},
-    {"tab", {9, 0}},        {"backspace", {8, 0}}, {"up", {0, 72}},
-    {"down", {0, 80}},      {"left", {0, 75}},     {"right", {0, 77}},
-    {"home", {0, 71}},      {"end", {0, 79}},      {"insert", {0, 82}},
-    {"delete", {0, 83}},    {"pageup", {0, 73}},   {"pagedown", {0, 81}},
-    {"f1", {0, 59}},        {"f2", {0, 60}},       {"f3", {0, 61}},
-    {"f4", {0, 62}},        {"f5", {0, 63}},       {"f6", {0, 64}},
-    {"f7", {0, 65}},        {"f8", {0, 66}},       {"f9", {0, 67}},
-    {"f10", {0, 68}},       {"f11", {0, 133}},     {"f12", {0, 134}},
+    {"esc", Char(pc::key::Escape)},       {"enter", Char(pc::key::Enter)},
+    {"space", Char(pc::key::Space)},      {"tab", Char(pc::key::Tab)},
+    {"backspace", Char(pc::key::Backspace)},
+    {"up", Scan(pc::key::Up)},            {"down", Scan(pc::key::Down)},
+    {"left", Scan(pc::key::Left)},        {"right", Scan(pc::key::Right)},
+    {"home", Scan(pc::key::Home)},        {"end", Scan(pc::key::End)},
+    {"insert", Scan(pc::key::Insert)},    {"delete", Scan(pc::key::Delete)},
+    {"pageup", Scan(pc::key::PageUp)},    {"pagedown", Scan(pc::key::PageDown)},
+    {"f1", Scan(pc::key::Function(1))},   {"f2", Scan(pc::key::Function(2))},
+    {"f3", Scan(pc::key::Function(3))},   {"f4", Scan(pc::key::Function(4))},
+    {"f5", Scan(pc::key::Function(5))},   {"f6", Scan(pc::key::Function(6))},
+    {"f7", Scan(pc::key::Function(7))},   {"f8", Scan(pc::key::Function(8))},
+    {"f9", Scan(pc::key::Function(9))},   {"f10", Scan(pc::key::Function(10))},
+    {"f11", Scan(pc::key::F11)},          {"f12", Scan(pc::key::F12)},
 }};
 
 std::string Quoted(std::string_view text) {
@@ -47,8 +56,7 @@ bool KeystrokeForKey(std::string_view key, pc::Keystroke& keystroke) {
         return true;
     }
     // Names in any case: "F12" is f12.
-    std::string lower(key);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = AsciiLower(key);
     for (const NamedKey& named : NamedKeys) {
         if (named.Name == lower) {
             keystroke = named.Key;

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/pc.h"
+#include "platform/host.h"
 
 // The keystroke a key of the script stands for: a single printable
 // character, or a name (esc, enter, space, tab, backspace, up, down, left,

@@ -2,15 +2,13 @@
 // every value is checked before the PC is powered on.
 #include <CLI/CLI.hpp>
 
-#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <string_view>
 
+#include "host/options.h"
+
 #include "host/keys_script.h"
-#include "host/options_parse.h"
-#include "host/record_png.h"
-#include "host/record_video.h"
 
 namespace {
 
@@ -21,20 +19,23 @@ ParseOutcome Usage(std::string problem) {
     for (char& c : problem) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     }
-    return {ParseStatus::Usage, "nk3d: " + problem + std::string(TryHelp)};
+    return {ParseStatus::Usage, HostErrorLine(problem + std::string(TryHelp))};
 }
 
-bool EndsWith(std::string_view text, std::string_view tail) {
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+// The --display choices this program has, as "window|terminal|none".
+std::string DisplayChoices(const BuiltIn& built) {
+    std::string choices;
+    if (built.Window) choices += "window|";
+    if (built.Terminal) choices += "terminal|";
+    return choices + "none";
 }
 
-// The names the recorder takes, as it tells them apart: a GIF, a video, or
-// a pattern of numbered PNGs (extensions in any case).
-bool IsRecordingName(const std::string& name) {
-    std::string lower = name;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const bool gif = lower.size() > 4 && EndsWith(lower, ".gif");
-    return gif || IsVideoName(name) || IsPngPattern(name);
+// What the automatic display choice tries, for --help.
+std::string DisplayDefault(const BuiltIn& built) {
+    std::string text = "where the PC's screen is shown (default: ";
+    if (built.Window) text += "window when a graphical display is reachable, else ";
+    if (built.Terminal) text += "terminal when stdin and stdout are one, else ";
+    return text + "none)";
 }
 
 bool ParsePositive(std::string_view text, int& value) {
@@ -47,7 +48,7 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 
 }  // namespace
 
-ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
+ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options, const BuiltIn& built) {
     CLI::App app{"Plays the Norvik3D demo once on a model DOS PC with a VGA adapter.\n"
                  "The options only choose how that PC meets this machine.",
                  "nk3d"};
@@ -56,10 +57,7 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
     app.set_help_flag("-h,--help", "list the options and exit");
 
     std::string display, clock, keys, scale, data;
-    app.add_option("--display", display,
-                   "where the PC's screen is shown (default: window when a graphical display is "
-                   "reachable, else terminal when stdin and stdout are one, else none)")
-        ->type_name("window|terminal|none");
+    app.add_option("--display", display, DisplayDefault(built))->type_name(DisplayChoices(built));
     app.add_option("--data", data,
                    "folder holding relef.bmp, samolet3.3d and norvik.2d (default: the data "
                    "built with the program)")
@@ -76,20 +74,24 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
                    "esc enter space tab backspace up down left right home end insert delete "
                    "pageup pagedown f1..f12")
         ->type_name("SCRIPT");
-    app.add_option("--record", options.Record,
+    // A backend left out of the build is not offered; naming it is refused below.
+    auto offer = [](CLI::Option* option, bool built) {
+        if (!built) option->group("");  // an option in no group is not listed
+    };
+    offer(app.add_option("--record", options.Record,
                    "capture the screen: FILE.gif, FILE.mp4/.webm/.mkv (needs ffmpeg), or a "
                    "pattern with %d ending in .png")
-        ->type_name("FILE");
+        ->type_name("FILE"), built.Record);
     app.add_option("--frame-log", options.FrameLog,
                    "write one line per distinct picture: seq, ms, mode, picture CRC, palette CRC")
         ->type_name("FILE");
     app.add_flag("--timedemo", options.Timedemo,
                  "play with no display as fast as possible and print the render rate");
-    app.add_option("--scale", scale, "window size as a multiple of 320 x 240 (default: fit the desktop)")
-        ->type_name("N");
-    app.add_flag("--fullscreen", options.Fullscreen, "start the window full screen");
-    app.add_flag("--no-aspect", options.NoAspect,
-                 "show square pixels instead of the 4:3 picture of a CRT");
+    offer(app.add_option("--scale", scale, "window size as a multiple of 320 x 240 (default: fit the desktop)")
+              ->type_name("N"), built.Window);
+    offer(app.add_flag("--fullscreen", options.Fullscreen, "start the window full screen"), built.Window);
+    offer(app.add_flag("--no-aspect", options.NoAspect, "show square pixels instead of the 4:3 picture of a CRT"),
+          built.Window);
 
     // CLI11 would read "--timedemo=0" as a switch turned off; a switch here
     // is only ever on.
@@ -130,6 +132,9 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
         else if (display == "terminal") options.Display = DisplayKind::Terminal;
         else if (display == "none") options.Display = DisplayKind::None;
         else return Usage("--display must be window, terminal or none, not '" + display + "'");
+        if ((options.Display == DisplayKind::Window && !built.Window) ||
+            (options.Display == DisplayKind::Terminal && !built.Terminal))
+            return Usage("--display " + display + ": this nk3d was built without the " + display + " display");
     }
     if (app.count("--clock") > 0) {
         if (clock == "bios") options.Clock = pc::ClockGranularity::Bios;
@@ -146,7 +151,9 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
         std::string problem;
         if (!ParseKeyScript(keys, options.Keys, problem)) return Usage("bad --keys script: " + problem);
     }
-    if (app.count("--record") > 0 && !IsRecordingName(options.Record)) {
+    if (app.count("--record") > 0 && !built.Record) return Usage("--record: this nk3d was built without recording");
+    if (app.count("--record") > 0) options.Recording = RecordingKindOf(options.Record);
+    if (app.count("--record") > 0 && options.Recording == RecordingKind::None) {
         return Usage("--record '" + options.Record +
                      "' must end in .gif, .mp4, .webm or .mkv, or be a pattern with one %d "
                      "ending in .png");

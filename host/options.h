@@ -3,11 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "platform/pc.h"
+#include "host/host_error.h"
+#include "host/recording_name.h"
+#include "platform/host.h"
 
 enum class DisplayKind : uint8_t { Auto, Window, Terminal, None };
 
@@ -18,6 +19,7 @@ struct Options {
     bool VirtualTime = false;          // as given; none and timedemo imply it
     std::vector<pc::ScriptedKey> Keys; // --keys, parsed
     std::string Record;                // --record FILE, empty for none
+    RecordingKind Recording = RecordingKind::None;  // the kind of Record
     std::string FrameLog;              // --frame-log FILE, empty for none
     bool Timedemo = false;
     int Scale = 0;                     // 0: fit the desktop
@@ -25,10 +27,23 @@ struct Options {
     bool NoAspect = false;
 };
 
-// A failure of the host itself (no display, no ffmpeg, an unwritable
-// recording): one line on standard error and exit code 70.
-struct HostError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+// Which of the optional backends the program was built with (NK3D_WINDOW,
+// NK3D_TERMINAL, NK3D_RECORD): choosing one left out is a usage error, and
+// --help does not offer it.
+struct BuiltIn {
+    bool Window = true, Terminal = true, Record = true;
 };
-inline constexpr int HostErrorExitCode = 70;
-inline constexpr int UsageExitCode = 64;
+
+// Reading the command line into Options.
+enum class ParseStatus : uint8_t { Run, Help, Usage };
+
+struct ParseOutcome {
+    ParseStatus Status = ParseStatus::Run;
+    // Help: the text for standard output. Usage: the one line (no newline)
+    // for standard error, exit code 64.
+    std::string Text;
+};
+
+// argv[0] is the program's name. Every value is checked here, so that a bad
+// command line stops before anything plays.
+ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options, const BuiltIn& built = {});

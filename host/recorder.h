@@ -1,20 +1,18 @@
-// Recording what the screen shows: an animated GIF, numbered PNGs or a video
-// through ffmpeg. A recording is written under a temporary name and renamed
-// when complete.
+// What every recording is to the session: it sees the checkpoints and is
+// finished at the end. The recordings themselves are host/record/'s.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
+// Opening a recording throws HostError (host/record/recorder.h); once open,
+// a recording that cannot go on says so by returning false with the reason
+// in why, and is then dropped.
 class Recorder {
 public:
     virtual ~Recorder() = default;   // an unfinished recording leaves no file
     // A frame-log checkpoint at ms since program start.
-    virtual void Checkpoint(uint64_t ms) = 0;
+    virtual bool Checkpoint(uint64_t ms, std::string& why) = 0;
     // The program's end: capture the final picture, complete the file.
-    virtual void Finish(uint64_t ms) = 0;
+    virtual bool Finish(uint64_t ms, std::string& why) = 0;
 };
-
-// host/recorder.cpp; the kind follows the name. Throws HostError.
-std::unique_ptr<Recorder> OpenRecorder(const std::string& path);

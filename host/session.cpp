@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 
 #include "host/data_folder.h"
 
@@ -19,15 +20,31 @@ using Clock = std::chrono::steady_clock;
 // refreshed mode 13h, and a wait loop reads the clock far more often.
 constexpr Clock::duration PresentInterval = std::chrono::microseconds(1'000'000 / 70);
 
-bool TerminalUsable() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && TerminalReachable(); }
-
-// Host errors are one line starting with the program's name.
-void ReportHostError(std::string message) {
-    for (char& c : message) {
-        if (c == '\n' || c == '\r') c = ' ';
+// What a session without a display shows: nothing; it waits by sleeping.
+class NullDisplay final : public Display {
+public:
+    bool Present(std::string&) override { return true; }
+    void Poll() override {}
+    void WaitForInput(uint32_t milliseconds) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
-    if (message.rfind("nk3d:", 0) != 0) message = "nk3d: " + message;
-    std::fprintf(stderr, "%s\n", message.c_str());
+};
+
+// What a session without a recording records: nothing.
+class NullRecorder final : public Recorder {
+public:
+    bool Checkpoint(uint64_t, std::string&) override { return true; }
+    bool Finish(uint64_t, std::string&) override { return true; }
+};
+
+template <typename Part, typename Null>
+std::unique_ptr<Part> OrNull(std::unique_ptr<Part> part) {
+    if (part) return part;
+    return std::make_unique<Null>();
+}
+
+void ReportHostError(const std::string& message) {
+    std::fprintf(stderr, "%s\n", HostErrorLine(message).c_str());
     std::fflush(stderr);
 }
 
@@ -39,8 +56,8 @@ struct AttachedHost {
     AttachedHost& operator=(const AttachedHost&) = delete;
 };
 
-int Play(const Options& options, void (*program)()) {
-    const DisplayKind display = ChooseDisplay(options, {GraphicalDisplayReachable, TerminalUsable});
+int Play(const Options& options, const Backends& backends, void (*program)()) {
+    const DisplayKind display = ChooseDisplay(options, {backends.Window.Reachable, backends.Terminal.Reachable});
 
     pc::Settings settings;
     settings.VirtualTime = UsesVirtualTime(options, display);
@@ -52,13 +69,21 @@ int Play(const Options& options, void (*program)()) {
 
     FrameLog log;
     if (!options.FrameLog.empty() && !log.Open(options.FrameLog)) {
-        throw HostError("nk3d: cannot write the frame log " + options.FrameLog + ": " + std::strerror(errno));
+        throw HostError("cannot write the frame log " + options.FrameLog + ": " + std::strerror(errno));
     }
     std::unique_ptr<Recorder> recorder;
-    if (!options.Record.empty()) recorder = OpenRecorder(options.Record);
+    if (!options.Record.empty()) {
+        if (backends.OpenRecorder == nullptr) throw HostError("this nk3d was built without recording");
+        recorder = backends.OpenRecorder(options.Record, options.Recording);
+    }
+    const DisplayBackend* chosen = display == DisplayKind::Window     ? &backends.Window
+                                   : display == DisplayKind::Terminal ? &backends.Terminal
+                                                                      : nullptr;
     std::unique_ptr<Display> screen;
-    if (display == DisplayKind::Window) screen = OpenWindowDisplay(options);
-    if (display == DisplayKind::Terminal) screen = OpenTerminalDisplay(options);
+    if (chosen != nullptr) {
+        if (chosen->Open == nullptr) throw HostError("this nk3d was built without that display");
+        screen = chosen->Open(options);
+    }
 
     Session session(std::move(screen), std::move(recorder), log,
                     display == DisplayKind::None && !options.Timedemo);
@@ -68,14 +93,14 @@ int Play(const Options& options, void (*program)()) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
     // The log is complete as far as the program went, whatever else failed.
-    if (!log.Close()) throw HostError("nk3d: could not write the frame log " + options.FrameLog);
+    if (!log.Close()) throw HostError("could not write the frame log " + options.FrameLog);
     if (!session.Failure().empty()) throw HostError(session.Failure());
     if (options.Timedemo) {
         const double rate = seconds > 0 ? static_cast<double>(pc::Stats.Renders) / seconds : 0.0;
         std::printf("timedemo: %llu renders, %llu frames in %.3f s (%.1f renders/s)\n",
                     static_cast<unsigned long long>(pc::Stats.Renders),
                     static_cast<unsigned long long>(log.Lines()), seconds, rate);
-        if (std::fflush(stdout) != 0) throw HostError("nk3d: cannot write to standard output");
+        if (std::fflush(stdout) != 0) throw HostError("cannot write to standard output");
     }
     return exitCode;
 }
@@ -85,8 +110,8 @@ int Play(const Options& options, void (*program)()) {
 DisplayKind ChooseDisplay(const Options& options, const DisplayProbes& probes) {
     if (options.Timedemo) return DisplayKind::None;
     if (options.Display != DisplayKind::Auto) return options.Display;
-    if (probes.Graphical()) return DisplayKind::Window;
-    if (probes.Terminal()) return DisplayKind::Terminal;
+    if (probes.Graphical != nullptr && probes.Graphical()) return DisplayKind::Window;
+    if (probes.Terminal != nullptr && probes.Terminal()) return DisplayKind::Terminal;
     return DisplayKind::None;
 }
 
@@ -96,7 +121,21 @@ bool UsesVirtualTime(const Options& options, DisplayKind display) {
 
 Session::Session(std::unique_ptr<Display> display, std::unique_ptr<Recorder> recorder, FrameLog& log,
                  bool consoleToStdout)
-    : Display_(std::move(display)), Recorder_(std::move(recorder)), Log_(log), ConsoleToStdout_(consoleToStdout) {}
+    : Display_(OrNull<Display, NullDisplay>(std::move(display))),
+      Recorder_(OrNull<Recorder, NullRecorder>(std::move(recorder))),
+      Log_(log),
+      ConsoleToStdout_(consoleToStdout) {}
+
+template <typename Part, typename Step>
+void Session::Guard(std::unique_ptr<Part>& part, bool endProgram, Step step) {
+    std::string why;
+    if (step(why)) return;
+    // A recorder dropped unfinished leaves no file.
+    if constexpr (std::is_same_v<Part, Recorder>) part = std::make_unique<NullRecorder>();
+    else part = std::make_unique<NullDisplay>();
+    if (Failure_.empty()) Failure_ = why;
+    if (endProgram) pc::Halt(0);  // the exit procedures still run; the exit code becomes 70
+}
 
 void Session::OnCheckpoint(pc::Checkpoint kind) {
     Log_.Observe();
@@ -105,44 +144,20 @@ void Session::OnCheckpoint(pc::Checkpoint kind) {
         // Before the exit procedures: everything the program showed is saved
         // even when a run-time error ends it.
         Log_.Flush();
-        if (Recorder_) {
-            try {
-                Recorder_->Finish(ms);
-            } catch (const HostError& error) {
-                Recorder_.reset();
-                Fail(error, false);
-            }
-        }
-        if (Display_) {
-            try {
-                Display_->Present();
-            } catch (const HostError& error) {
-                Display_.reset();
-                Fail(error, false);
-            }
-        }
+        Guard(Recorder_, false, [&](std::string& why) { return Recorder_->Finish(ms, why); });
+        Guard(Display_, false, [&](std::string& why) { return Display_->Present(why); });
         return;
     }
-    if (Recorder_) {
-        try {
-            Recorder_->Checkpoint(ms);
-        } catch (const HostError& error) {
-            Recorder_.reset();  // an unfinished recording leaves no file
-            Fail(error, true);
-        }
-    }
-    if (Display_) {
-        try {
-            // Input is taken with every picture and at every key test, so a
-            // key is seen at the test that follows it. A closed window ends
-            // the program from Poll (pc::Halt).
-            const bool presented = PresentIfDue();
-            if (presented || kind == pc::Checkpoint::KeyTest || kind == pc::Checkpoint::KeyRead) Display_->Poll();
-        } catch (const HostError& error) {
-            Display_.reset();
-            Fail(error, true);
-        }
-    }
+    Guard(Recorder_, true, [&](std::string& why) { return Recorder_->Checkpoint(ms, why); });
+    Guard(Display_, true, [&](std::string& why) {
+        // Input is taken with every picture and at every key test, so a
+        // key is seen at the test that follows it. A closed window ends
+        // the program from Poll (pc::Halt).
+        bool presented = false;
+        if (!PresentIfDue(presented, why)) return false;
+        if (presented || kind == pc::Checkpoint::KeyTest || kind == pc::Checkpoint::KeyRead) Display_->Poll();
+        return true;
+    });
 }
 
 bool Session::OnConsoleLine(std::string_view line) {
@@ -153,38 +168,29 @@ bool Session::OnConsoleLine(std::string_view line) {
     return written;
 }
 
-bool Session::TakeHostKey(pc::Keystroke key) { return Display_ ? Display_->TakeHostKey(key) : false; }
+bool Session::TakeHostKey(pc::Keystroke key) { return Display_->TakeHostKey(key); }
 
 void Session::WaitForInput(uint32_t milliseconds) {
-    if (!Display_) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        return;
-    }
-    try {
-        PresentIfDue();
+    Guard(Display_, true, [&](std::string& why) {
+        bool presented = false;
+        if (!PresentIfDue(presented, why)) return false;
         Display_->WaitForInput(milliseconds);
-    } catch (const HostError& error) {
-        Display_.reset();
-        Fail(error, true);
-    }
+        return true;
+    });
 }
 
-bool Session::PresentIfDue() {
+bool Session::PresentIfDue(bool& presented, std::string& why) {
     const Clock::time_point now = Clock::now();
-    if (now - LastPresent_ < PresentInterval) return false;
-    Display_->Present();
+    presented = now - LastPresent_ >= PresentInterval;
+    if (!presented) return true;
+    if (!Display_->Present(why)) return false;
     LastPresent_ = now;
     return true;
 }
 
-void Session::Fail(const HostError& error, bool endProgram) {
-    if (Failure_.empty()) Failure_ = error.what();
-    if (endProgram) pc::Halt(0);  // the exit procedures still run; the exit code becomes 70
-}
-
-int RunProgram(const Options& options, void (*program)()) {
+int RunProgram(const Options& options, const Backends& backends, void (*program)()) {
     try {
-        return Play(options, program);
+        return Play(options, backends, program);
     } catch (const HostError& error) {
         ReportHostError(error.what());
         return HostErrorExitCode;

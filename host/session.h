@@ -12,10 +12,20 @@
 #include "host/frame_log.h"
 #include "host/options.h"
 #include "host/recorder.h"
-#include "platform/pc.h"
+#include "host/recording_name.h"
+#include "platform/host.h"
+
+// The backends the program was built with, as main.cpp puts them together:
+// a display or a recorder left out of the build is null here.
+struct Backends {
+    DisplayBackend Window, Terminal;
+    std::unique_ptr<Recorder> (*OpenRecorder)(const std::string& path, RecordingKind kind) = nullptr;
+
+    BuiltIn Built() const { return {Window.Open != nullptr, Terminal.Open != nullptr, OpenRecorder != nullptr}; }
+};
 
 // What the automatic display choice looks at; each is asked only when the
-// choice gets that far.
+// choice gets that far, and a null one (not built) never.
 struct DisplayProbes {
     bool (*Graphical)();  // a window can be opened
     bool (*Terminal)();   // stdin and stdout are a terminal that can be drawn on
@@ -30,8 +40,9 @@ bool UsesVirtualTime(const Options& options, DisplayKind display);
 
 class Session final : public pc::Host {
 public:
-    // display and recorder may be null. consoleToStdout: console lines are
-    // also written to standard output (no display, no timedemo).
+    // display and recorder may be null: nothing is shown, nothing recorded.
+    // consoleToStdout: console lines are also written to standard output
+    // (no display, no timedemo).
     Session(std::unique_ptr<Display> display, std::unique_ptr<Recorder> recorder, FrameLog& log,
             bool consoleToStdout);
 
@@ -40,14 +51,20 @@ public:
     bool TakeHostKey(pc::Keystroke key) override;
     void WaitForInput(uint32_t milliseconds) override;
 
-    // A host error during the run (the recording could not be written, the
-    // display failed): its message, empty when none. The program was ended
+    // A failure during the run (the recording could not be written, the
+    // display failed): its reason, empty when none. The program was ended
     // with a halt when it happened.
     const std::string& Failure() const { return Failure_; }
 
 private:
-    bool PresentIfDue();  // true when it presented
-    void Fail(const HostError& error, bool endProgram);
+    // Presents when the rate allows (presented says whether it did); false
+    // with the reason when the display failed.
+    bool PresentIfDue(bool& presented, std::string& why);
+    // Runs step(why); when it returns false the failed part (the display or
+    // the recorder) is replaced by one that does nothing, the reason kept
+    // and, with endProgram, the program ended.
+    template <typename Part, typename Step>
+    void Guard(std::unique_ptr<Part>& part, bool endProgram, Step step);
 
     std::unique_ptr<Display> Display_;
     std::unique_ptr<Recorder> Recorder_;
@@ -61,4 +78,4 @@ private:
 // the PC, opens the frame log, the recorder and the display (a HostError
 // there: one line on stderr, 70, before anything plays), runs program and
 // gives everything back on every way out.
-int RunProgram(const Options& options, void (*program)());
+int RunProgram(const Options& options, const Backends& backends, void (*program)());

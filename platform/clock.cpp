@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "platform/machine.h"
-#include "platform/pc.h"
 
 namespace pc {
 

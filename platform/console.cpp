@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "platform/machine.h"
-#include "platform/pc.h"
 
 namespace pc {
 
@@ -51,7 +50,6 @@ void ResetConsole() {
     Console.StartupAttribute = StartupAttribute;
     Console.CursorRow = 0;
     Console.CursorColumn = 0;
-    Console.FailWrites = false;
 }
 
 }  // namespace machine
@@ -83,7 +81,7 @@ void SetTextBackground(uint8_t color) {
 }
 
 uint16_t WriteLine(std::string_view text) {
-    if (Console.FailWrites) return DiskWriteError;
+    if (machine::Config.FailsConsoleWrites) return DiskWriteError;
     for (char c : text) PutCharacter(c);
     Console.CursorColumn = 0;
     NextRow();

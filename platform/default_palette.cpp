@@ -2,7 +2,7 @@
 // 256-entry palette it loads on a switch to mode 13h.
 #include <cstring>
 
-#include "platform/pc.h"
+#include "platform/host.h"
 
 namespace pc {
 

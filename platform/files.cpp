@@ -9,7 +9,6 @@
 
 #include "platform/arith.h"
 #include "platform/machine.h"
-#include "platform/pc.h"
 
 namespace pc {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/machine.h"
-#include "platform/pc.h"
 
 namespace pc {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/pc.h"
+#include "platform/host.h"
 
 namespace pc::machine {
 
@@ -26,7 +26,6 @@ void ResetConsole();
 void ResetClock();
 void ResetKeyboard();
 void ResetFiles();
-void ResetMouseDriver();
 void ResetRunTime();
 
 }  // namespace pc::machine

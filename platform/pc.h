@@ -1,5 +1,7 @@
 // The model PC: the DOS machine with a VGA adapter that the demo was written
-// for. The demo's code reaches the machine only through this header.
+// for, as a DOS program sees it. The demo's code reaches the machine only
+// through this header; what a host needs to power the machine on and show
+// it is in platform/host.h, which the demo never includes.
 #pragma once
 
 #include <cstdint>
@@ -22,24 +24,6 @@ inline constexpr uint16_t DacReadIndexPort = 0x3C7;
 inline constexpr uint16_t DacWriteIndexPort = 0x3C8;
 inline constexpr uint16_t DacDataPort = 0x3C9;
 
-struct VgaAdapter {
-    uint8_t Window[WindowSize];  // what the segment A000h addresses
-    uint8_t Dac[256][3];         // 6-bit red, green, blue levels
-    uint8_t Mode;                // current BIOS video mode (also at 0040h:0049h)
-    // DAC port sequencing: index and which of red, green, blue comes next.
-    uint8_t ReadIndex, ReadComponent;
-    uint8_t WriteIndex, WriteComponent;
-    bool RefusesMode13h;         // a test adapter that cannot enter mode 13h
-};
-extern VgaAdapter Vga;
-
-// Counts the times the screen may have changed: the window's segment taken
-// for drawing, a DAC level written, a mode set, the text screen written. A
-// watcher that sees the count it saw last time knows the screen is the same
-// and need not compare it again; drawing goes through SegmentMemory, never
-// through a pointer kept from before.
-extern uint64_t ScreenTouches;
-
 // The memory a real-mode segment addresses; only A000h is modelled.
 uint8_t* SegmentMemory(uint16_t segment);
 void PortOut(uint16_t port, uint8_t value);
@@ -49,30 +33,12 @@ void BiosSetVideoMode(uint8_t mode);   // int 10h, AH = 00h
 uint8_t BiosGetVideoMode();            // int 10h, AH = 0Fh
 uint8_t BiosDataByte(uint16_t offset); // segment 0040h; 49h is the mode byte
 
-// The mode 13h palette the VGA BIOS loads on a mode switch.
-void LoadDefaultPalette(uint8_t dac[256][3]);
-
 // ---------------------------------------------------------------------------
 // Text console: 80 x 25 cells of character and attribute.
 
 inline constexpr int TextColumns = 80;
 inline constexpr int TextRows = 25;
 inline constexpr uint8_t StartupAttribute = 7;
-
-struct TextConsole {
-    uint8_t Cells[TextRows][TextColumns][2];  // character, attribute
-    uint8_t Attribute;                        // attribute of the next write
-    uint8_t StartupAttribute;                 // taken at start-up from the cursor cell
-    int CursorRow, CursorColumn;
-    bool FailWrites;                          // a test console whose writes fail
-};
-extern TextConsole Console;
-
-bool InTextMode();  // the adapter is in one of the text modes 0-3 or 7
-
-// The 16 colours of the text palette, 6-bit levels; text is drawn from
-// these, never from the DAC.
-extern const uint8_t TextColors[16][3];
 
 // Console operations; WriteLine returns a DOS run-time error number, 0 on success.
 void ConsoleStartup();            // switch to mode 3 from graphics, take the attribute
@@ -85,8 +51,6 @@ uint16_t WriteLine(std::string_view text);
 // ---------------------------------------------------------------------------
 // Time: the BIOS time-of-day clock and the millisecond delay.
 
-enum class ClockGranularity : uint8_t { Bios, Exact };
-
 struct ClockReading {
     uint16_t Hour, Minute, Second, Hundredths;
 };
@@ -94,9 +58,6 @@ struct ClockReading {
 ClockReading ReadClock();           // DOS get time; a checkpoint
 void Delay(uint16_t milliseconds);  // a checkpoint at its start
 uint64_t MillisecondsSinceStart();  // virtual or real, for logs and key scripts
-
-// The reading for a time of day given in milliseconds since midnight.
-ClockReading ReadingAt(uint64_t msOfDay, ClockGranularity granularity);
 
 // ---------------------------------------------------------------------------
 // Keyboard: the BIOS buffer of 15 keystrokes.
@@ -107,16 +68,9 @@ struct Keystroke {
     uint8_t Scan;
 };
 
-struct ScriptedKey {
-    uint64_t Ms;     // milliseconds since program start
-    Keystroke Key;
-};
-
 bool KeyPressed();   // a checkpoint; does not consume
 uint8_t ReadKey();   // a checkpoint; waits for a key (in virtual time: moves on to the
                      // next scripted key, or gives Enter when none is left)
-// A key arriving from the host's keyboard; dropped when the buffer is full.
-void PressKey(Keystroke key);
 
 // ---------------------------------------------------------------------------
 // Files: typed files of 1- or 2-byte records in the data folder.
@@ -147,10 +101,7 @@ uint16_t FileClose(DosFile& file);
 struct Registers {
     uint16_t AX, BX, CX, DX;
 };
-using MouseDriver = void (*)(Registers& regs);
-
 void MouseInterrupt(Registers& regs);       // AX = 0 back when no driver is installed
-void InstallMouseDriver(MouseDriver driver); // for tests; nullptr removes it
 
 // ---------------------------------------------------------------------------
 // Run time: the exit-procedure chain, halt and run-time errors.
@@ -169,50 +120,7 @@ struct ProgramEnd {
 // RunError when result is not 0; for the file and console calls above.
 void CheckResult(uint16_t result, std::string_view place);
 
-// ---------------------------------------------------------------------------
-// The host: how this PC meets the machine it runs on (window, terminal, none).
-
-enum class Checkpoint : uint8_t { ClockReading, Delay, KeyTest, KeyRead, ProgramEnd };
-
-class Host {
-public:
-    virtual ~Host() = default;
-    // The demo has reached a point where the picture may be shown or logged.
-    virtual void OnCheckpoint(Checkpoint kind) = 0;
-    // A line was written to the console; false when the host could not take
-    // it (a failed console write).
-    virtual bool OnConsoleLine(std::string_view line) { (void)line; return true; }
-    // A scripted key is due; true when it is one of the host's own keys
-    // (a screenshot, say) and so never reaches the keyboard buffer.
-    virtual bool TakeHostKey(Keystroke key) { (void)key; return false; }
-    // Real time, inside a key read with the buffer empty: take input for a while.
-    virtual void WaitForInput(uint32_t milliseconds) { (void)milliseconds; }
-};
-
-struct Settings {
-    bool VirtualTime = true;
-    ClockGranularity Clock = ClockGranularity::Bios;
-    std::string DataFolder = ".";
-    std::vector<ScriptedKey> Keys;  // in script order
-    bool HasFpu = true;
-};
-
-// Power-on: every part of the PC in its start state (text mode 3, default DAC,
-// empty keyboard, clock at its start, no exit procedure, no host).
-void PowerOn(const Settings& settings);
-void AttachHost(Host* host);  // nullptr: nothing is shown
-
-// Runs a program on the powered-on PC: the FPU check, the program, the last
-// checkpoint, the exit procedures and the run-time error line. Returns the
-// exit code.
-int Boot(void (*program)());
-
-// Counters the host may read.
-struct Counters {
-    uint64_t Renders;     // frames rendered, as the demo reports them
-    uint64_t Checkpoints;
-};
-extern Counters Stats;
+// One frame rendered, as the demo counts its renders (the host reads the count).
 void CountRender();
 
 }  // namespace pc

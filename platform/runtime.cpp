@@ -4,7 +4,6 @@
 #include <string>
 
 #include "platform/machine.h"
-#include "platform/pc.h"
 
 namespace pc {
 

@@ -3,6 +3,7 @@
 #include "timing/timing.h"
 
 #include "platform/arith.h"
+#include "platform/keys.h"
 #include "platform/pc.h"
 
 TimeStamp StartTime;   // taken by MarkTime at the start of every wait
@@ -47,6 +48,6 @@ void WaitHundredths(uint16_t count) {
 }
 
 bool EscapePressed() {
-    const uint8_t code = pc::KeyPressed() ? pc::ReadKey() : uint8_t{32};
-    return code == 27;
+    const uint8_t code = pc::KeyPressed() ? pc::ReadKey() : pc::key::Space;
+    return code == pc::key::Escape;
 }

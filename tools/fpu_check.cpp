@@ -1,9 +1,7 @@
 // nk3d-fpu-check FUNCTION: runs TestFloat's cases for one function of the
-// 80-bit format (read from standard input, plain or gzipped) through the
+// 80-bit format (read from standard input) through the
 // software type, or with --hardware through the x87's long double, and
 // counts the results that differ from the expected ones.
-#include <zlib.h>
-
 #include <bit>
 #include <cctype>
 #include <cstdint>
@@ -211,16 +209,10 @@ int main(int argc, char** argv) {
     const Arithmetic& arithmetic = software;
 #endif
 
-    // Standard input, gzipped or not: zlib reads either.
-    gzFile input = gzdopen(0, "rb");
-    if (input == nullptr) {
-        std::fprintf(stderr, "nk3d-fpu-check: cannot read standard input\n");
-        return 2;
-    }
     constexpr int Shown = 10;
     long cases = 0, differ = 0, lineNumber = 0;
     char buffer[512];
-    while (gzgets(input, buffer, sizeof buffer) != nullptr) {
+    while (std::fgets(buffer, sizeof buffer, stdin) != nullptr) {
         ++lineNumber;
         std::istringstream line(buffer);
         std::vector<std::string> tokens;
@@ -234,7 +226,6 @@ int main(int argc, char** argv) {
         if (!ok) {
             std::fprintf(stderr, "nk3d-fpu-check: line %ld is not a case of %s: %s", lineNumber, function->Name,
                          buffer);
-            gzclose(input);
             return 2;
         }
         ++cases;
@@ -252,9 +243,7 @@ int main(int argc, char** argv) {
             ++differ;
         }
     }
-    const bool readError = gzeof(input) == 0;
-    gzclose(input);
-    if (readError) {
+    if (std::ferror(stdin) != 0) {
         std::fprintf(stderr, "nk3d-fpu-check: error reading standard input\n");
         return 2;
     }

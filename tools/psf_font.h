@@ -20,10 +20,6 @@ struct PsfFont {
 // Reads the font at path; false with a one-line reason in error.
 bool ReadPsfFont(const std::string& path, PsfFont& font, std::string& error);
 
-// The Unicode character each of the 256 codes of code page 437 shows
-// (codes 0-31 and 127 as the PC draws them: smileys, card suits, arrows...).
-extern const char32_t Cp437CodePoints[256];
-
 // The 8 x 16 glyph of every code page 437 code; a character the font lacks
 // stays blank, and so does code 0 (the PC shows it as a blank).
 using PcGlyphs = std::array<std::array<uint8_t, 16>, 256>;

@@ -17,7 +17,7 @@
 #include "engine/state.h"
 #include "meshes/surface.h"
 #include "platform/arith.h"
-#include "platform/pc.h"
+#include "platform/host.h"
 #include "vga/framebuffer.h"
 
 // Heap allocations made by anything in this program, to show that a frame makes none.

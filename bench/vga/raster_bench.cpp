@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc.h"
+#include "platform/host.h"
 #include "vga/framebuffer.h"
 #include "vga/line.h"
 #include "vga/polygon.h"

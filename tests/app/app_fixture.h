@@ -13,7 +13,7 @@
 #include "app/script.h"
 #include "engine/state.h"
 #include "meshes/terrain.h"
-#include "platform/pc.h"
+#include "platform/host.h"
 #include "tests/support/pc_test.h"
 #include "timing/timing.h"
 #include "vga/framebuffer.h"

@@ -78,7 +78,9 @@ TEST_F(DemoTest, CreditsScreenCellForCell) {
 }
 
 TEST_F(DemoTest, FailedCreditWriteEndsTheProgram) {
-    pc::Console.FailWrites = true;
+    pc::Settings failing = Config;
+    failing.FailsConsoleWrites = true;
+    pc::PowerOn(failing);
     testing::internal::CaptureStderr();
     EXPECT_EQ(pc::Boot(CreditsProgram), 101);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Runtime error 101 at ShowCredits.\n");

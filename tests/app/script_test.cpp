@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/keys.h"
 #include "app/scenes.h"
 #include "app/script.h"
 #include "engine/state.h"
@@ -19,7 +20,7 @@ using apptest::EscapeAt;
 using pctest::CharAt;
 using pctest::ScanAt;
 
-constexpr uint8_t Up = 72;
+constexpr uint8_t Up = pc::key::Up;
 constexpr uint8_t F1 = 59;
 
 TEST_F(DemoTest, RunScenesPlaysTheFourScenesInOrder) {

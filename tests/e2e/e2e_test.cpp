@@ -264,10 +264,13 @@ TEST_F(E2e, HelpListsTheOptions) {
     const Result run = Nk3d({"--help"}, Folder.Path());
     EXPECT_EQ(run.Code, 0);
     EXPECT_EQ(run.Err, "");
-    for (const char* option : {"--display", "--data", "--clock", "--virtual-time", "--keys", "--record",
-                               "--frame-log", "--timedemo", "--scale", "--fullscreen", "--no-aspect"}) {
+    for (const char* option : {"--display", "--data", "--clock", "--virtual-time", "--keys", "--frame-log", "--timedemo"}) {
         EXPECT_NE(run.Out.find(option), std::string::npos) << option;
     }
+    // A backend's own options only where it was built.
+    for (const char* option : {"--scale", "--fullscreen", "--no-aspect"})
+        EXPECT_EQ(run.Out.find(option) != std::string::npos, bool(NK3D_WITH_WINDOW)) << option;
+    EXPECT_EQ(run.Out.find("--record") != std::string::npos, bool(NK3D_WITH_RECORD));
 }
 
 TEST_F(E2e, AMissingDataFileIsARunTimeError) {
@@ -288,10 +291,10 @@ TEST_F(E2e, AFailedConsoleWriteIsARunTimeError) {
 }
 
 TEST_F(E2e, HostErrorsAreOneLineAndExitCode70BeforeAnythingPlays) {
-    const std::vector<std::vector<std::string>> failing = {
-        {"--display", "none", "--record", Folder.Path() + "/no/such/folder/out.gif"},
+    std::vector<std::vector<std::string>> failing = {
         {"--display", "none", "--frame-log", Folder.Path() + "/no/such/folder/frames.tsv"},
     };
+    if (NK3D_WITH_RECORD) failing.push_back({"--display", "none", "--record", Folder.Path() + "/no/such/folder/out.gif"});
     for (const std::vector<std::string>& args : failing) {
         const Result run = Nk3d(args, Folder.Path());
         EXPECT_EQ(run.Code, 70) << args.back();
@@ -301,10 +304,11 @@ TEST_F(E2e, HostErrorsAreOneLineAndExitCode70BeforeAnythingPlays) {
 }
 
 TEST_F(E2e, AWindowThatCannotBeOpenedIsAHostError) {
-    // Refused at once, so it never gets to play (in real time) at all.
+    // Refused at once, so it never gets to play (in real time) at all; a
+    // program built without the window refuses the choice itself.
     const Result run = Nk3d({"--display", "window"}, Folder.Path(), {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
                             "", std::chrono::seconds(10));
-    EXPECT_EQ(run.Code, 70);
+    EXPECT_EQ(run.Code, NK3D_WITH_WINDOW ? 70 : 64);
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << run.Err;
 }

@@ -85,11 +85,11 @@ void CountingDriver(pc::Registers& regs) {
 
 TEST_F(StateTest, InitEngineResetsTheMouseDriverOnce) {
     ResetCalls.clear();
-    pc::InstallMouseDriver(CountingDriver);
+    Config.Mouse = CountingDriver;
+    PowerOn(Config);
     pc::BiosSetVideoMode(3);  // as at start-up: no calibration reading
     Engine = EngineState{};
     InitEngine();
-    pc::InstallMouseDriver(nullptr);
     EXPECT_EQ(ResetCalls, std::vector<uint16_t>{0});
     EXPECT_TRUE(MousePresent);
 }

@@ -12,7 +12,7 @@
 
 #include "engine/state.h"
 #include "mouse/mouse.h"
-#include "platform/pc.h"
+#include "platform/host.h"
 #include "vga/framebuffer.h"
 
 namespace fuzzpc {

@@ -6,7 +6,7 @@
 #include "app/logo.h"
 #include "engine/state.h"
 #include "platform/arith.h"
-#include "platform/pc.h"
+#include "platform/host.h"
 #include "tests/fuzz/fuzz_pc.h"
 #include "vga/framebuffer.h"
 #include "vga/palette.h"

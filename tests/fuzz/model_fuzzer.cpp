@@ -9,7 +9,7 @@
 #include "engine/state.h"
 #include "meshes/model.h"
 #include "platform/arith.h"
-#include "platform/pc.h"
+#include "platform/host.h"
 #include "tests/fuzz/fuzz_pc.h"
 #include "vga/palette.h"
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "host/keys_script.h"
+#include "platform/keys.h"
 
 namespace {
 
@@ -19,13 +20,13 @@ TEST(KeyScript, ScriptsGiveTheirKeysInScriptOrder) {
     const GoodScript cases[] = {
         {"", {}},
         {"0:a", {{0, 'a', 0}}},
-        {"1500:esc", {{1500, 27, 0}}},
-        {"10:enter,20:space,30:tab,40:backspace", {{10, 13, 0}, {20, 32, 0}, {30, 9, 0}, {40, 8, 0}}},
-        {"1:up,2:down,3:left,4:right", {{1, 0, 72}, {2, 0, 80}, {3, 0, 75}, {4, 0, 77}}},
+        {"1500:esc", {{1500, pc::key::Escape, 0}}},
+        {"10:enter,20:space,30:tab,40:backspace", {{10, pc::key::Enter, 0}, {20, 32, 0}, {30, pc::key::Tab, 0}, {40, pc::key::Backspace, 0}}},
+        {"1:up,2:down,3:left,4:right", {{1, 0, pc::key::Up}, {2, 0, pc::key::Down}, {3, 0, pc::key::Left}, {4, 0, pc::key::Right}}},
         {"1:home,2:end,3:insert,4:delete,5:pageup,6:pagedown",
-         {{1, 0, 71}, {2, 0, 79}, {3, 0, 82}, {4, 0, 83}, {5, 0, 73}, {6, 0, 81}}},
-        {"1:f1,2:f5,3:f10,4:f11,5:f12", {{1, 0, 59}, {2, 0, 63}, {3, 0, 68}, {4, 0, 133}, {5, 0, 134}}},
-        {"1:F12,2:Esc", {{1, 0, 134}, {2, 27, 0}}},
+         {{1, 0, pc::key::Home}, {2, 0, pc::key::End}, {3, 0, pc::key::Insert}, {4, 0, pc::key::Delete}, {5, 0, pc::key::PageUp}, {6, 0, pc::key::PageDown}}},
+        {"1:f1,2:f5,3:f10,4:f11,5:f12", {{1, 0, pc::key::F1}, {2, 0, pc::key::Function(5)}, {3, 0, pc::key::F10}, {4, 0, pc::key::F11}, {5, 0, pc::key::F12}}},
+        {"1:F12,2:Esc", {{1, 0, pc::key::F12}, {2, pc::key::Escape, 0}}},
         // The surface scene's steering keys and digits are characters.
         {"5:+,5:-,5:*,5:/,5:1,5:4", {{5, '+', 0}, {5, '-', 0}, {5, '*', 0}, {5, '/', 0}, {5, '1', 0}, {5, '4', 0}}},
         // Later keys may come first in the script: order is kept as written.

@@ -5,14 +5,14 @@
 #include <functional>
 #include <initializer_list>
 
-#include "host/options_parse.h"
+#include "host/options.h"
 
 namespace {
 
-ParseOutcome Parse(std::initializer_list<const char*> args, Options& options) {
+ParseOutcome Parse(std::initializer_list<const char*> args, Options& options, const BuiltIn& built = {}) {
     std::vector<const char*> argv{"nk3d"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return ParseOptions(static_cast<int>(argv.size()), argv.data(), options);
+    return ParseOptions(static_cast<int>(argv.size()), argv.data(), options, built);
 }
 
 TEST(Options, NoArgumentsLeaveEveryDefault) {
@@ -126,6 +126,56 @@ TEST(Options, RecordingNamesMustNameAKind) {
         EXPECT_EQ(outcome.Status, ParseStatus::Usage) << name;
         EXPECT_EQ(outcome.Text.find('\n'), std::string::npos) << name;
     }
+}
+
+TEST(Options, TheRecordingsKindIsKeptFromItsName) {
+    const struct {
+        const char* Name;
+        RecordingKind Kind;
+    } cases[] = {
+        {"out.gif", RecordingKind::Gif},         {"dir/OUT.GIF", RecordingKind::Gif},
+        {"out.mp4", RecordingKind::Video},       {"out.WebM", RecordingKind::Video},
+        {"out.mkv", RecordingKind::Video},       {"f%d.png", RecordingKind::PngPattern},
+        {"d/f%05d.PNG", RecordingKind::PngPattern},
+    };
+    for (const auto& c : cases) {
+        Options options;
+        ASSERT_EQ(Parse({"--record", c.Name}, options).Status, ParseStatus::Run) << c.Name;
+        EXPECT_EQ(options.Recording, c.Kind) << c.Name;
+    }
+}
+
+TEST(Options, ABackendLeftOutIsRefusedAndNotOffered) {
+    const BuiltIn headless{false, false, false};
+    const struct {
+        std::initializer_list<const char*> Args;
+        const char* Line;
+    } refused[] = {
+        {{"--display", "window"}, "nk3d: --display window: this nk3d was built without the window display (try --help)"},
+        {{"--display", "terminal"},
+         "nk3d: --display terminal: this nk3d was built without the terminal display (try --help)"},
+        {{"--record", "out.gif"}, "nk3d: --record: this nk3d was built without recording (try --help)"},
+    };
+    for (const auto& c : refused) {
+        Options options;
+        const ParseOutcome outcome = Parse(c.Args, options, headless);
+        EXPECT_EQ(outcome.Status, ParseStatus::Usage) << c.Line;
+        EXPECT_EQ(outcome.Text, c.Line);
+    }
+    Options none;
+    EXPECT_EQ(Parse({"--display", "none"}, none, headless).Status, ParseStatus::Run);
+
+    Options options;
+    const ParseOutcome help = Parse({"--help"}, options, headless);
+    ASSERT_EQ(help.Status, ParseStatus::Help);
+    for (const char* absent : {"window", "terminal", "--record", "--scale", "--fullscreen", "--no-aspect"})
+        EXPECT_EQ(help.Text.find(absent), std::string::npos) << absent;
+    EXPECT_NE(help.Text.find("--display none"), std::string::npos) << help.Text;
+
+    // Only the terminal left out: the window is still offered and taken.
+    const ParseOutcome windowOnly = Parse({"--help"}, options, {true, false, true});
+    EXPECT_NE(windowOnly.Text.find("window|none"), std::string::npos) << windowOnly.Text;
+    EXPECT_EQ(windowOnly.Text.find("terminal"), std::string::npos) << windowOnly.Text;
 }
 
 TEST(Options, AMessageStaysOneLineWhateverTheValueHolds) {

@@ -10,6 +10,7 @@
 
 #include "host/data_folder.h"
 #include "host/session.h"
+#include "platform/keys.h"
 #include "tests/support/pc_test.h"
 
 namespace {
@@ -72,14 +73,17 @@ struct Calls {
     bool DisplayGone = false, RecorderGone = false;
     std::vector<pc::Keystroke> Offered;
     std::function<void()> OnPoll;        // a closed window halts from here
-    bool RecorderFails = false;          // Checkpoint throws HostError
+    bool RecorderFails = false;          // Checkpoint fails with a reason
 };
 Calls* Now = nullptr;  // the calls of the running test
 
 class FakeDisplay final : public Display {
 public:
     ~FakeDisplay() override { Now->DisplayGone = true; }
-    void Present() override { ++Now->Presents; }
+    bool Present(std::string&) override {
+        ++Now->Presents;
+        return true;
+    }
     void Poll() override {
         ++Now->Polls;
         if (Now->OnPoll) Now->OnPoll();
@@ -87,21 +91,24 @@ public:
     void WaitForInput(uint32_t) override { ++Now->Waits; }
     bool TakeHostKey(pc::Keystroke key) override {
         Now->Offered.push_back(key);
-        return key.Char == 0 && key.Scan == 134;  // F12: a screenshot
+        return key.Char == 0 && key.Scan == pc::key::F12;  // a screenshot
     }
 };
 
 class FakeRecorder final : public Recorder {
 public:
     ~FakeRecorder() override { Now->RecorderGone = true; }
-    void Checkpoint(uint64_t ms) override {
+    bool Checkpoint(uint64_t ms, std::string& why) override {
         ++Now->Checkpoints;
         Now->LastMs = ms;
-        if (Now->RecorderFails) throw HostError("nk3d: cannot write the recording out.gif: disk full");
+        if (!Now->RecorderFails) return true;
+        why = "cannot write the recording out.gif: disk full";
+        return false;
     }
-    void Finish(uint64_t ms) override {
+    bool Finish(uint64_t ms, std::string&) override {
         ++Now->Finishes;
         Now->FinishMs = ms;
+        return true;
     }
 };
 
@@ -185,7 +192,7 @@ TEST_F(SessionTest, AFailingRecorderEndsTheProgramAndIsDropped) {
     EXPECT_EQ(C.Checkpoints, 1);
     EXPECT_EQ(C.Finishes, 0);
     EXPECT_TRUE(C.RecorderGone);
-    EXPECT_EQ(Failure, "nk3d: cannot write the recording out.gif: disk full");
+    EXPECT_EQ(Failure, "cannot write the recording out.gif: disk full");
 }
 
 TEST_F(SessionTest, ScriptedKeysAreOfferedToTheDisplayFirst) {
@@ -266,7 +273,7 @@ TEST_F(RunTest, HeadlessRunWritesTheConsoleAndTheFrameLog) {
     options.DataFolder = Folder.Path();
     options.FrameLog = Folder.Path() + "/frames.tsv";
     testing::internal::CaptureStdout();
-    EXPECT_EQ(RunProgram(options, CreditsLikeProgram), 0);
+    EXPECT_EQ(RunProgram(options, {}, CreditsLikeProgram), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "credits\n");
     const std::string log = ReadAll(options.FrameLog);
     EXPECT_TRUE(std::regex_match(log, std::regex("1\t0\t13h\t[0-9a-f]{8}\t[0-9a-f]{8}\n"
@@ -279,7 +286,7 @@ TEST_F(RunTest, TimedemoPrintsOnlyItsLine) {
     options.Timedemo = true;
     options.DataFolder = Folder.Path();
     testing::internal::CaptureStdout();
-    EXPECT_EQ(RunProgram(options, CreditsLikeProgram), 0);
+    EXPECT_EQ(RunProgram(options, {}, CreditsLikeProgram), 0);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(std::regex_match(out, std::regex("timedemo: 2 renders, 2 frames in [0-9]+\\.[0-9]{3} s "
                                                  "\\([0-9]+\\.[0-9] renders/s\\)\n")))
@@ -291,7 +298,7 @@ TEST_F(RunTest, ARunTimeErrorIsTheExitCode) {
     options.Display = DisplayKind::None;
     options.DataFolder = Folder.Path();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(RunProgram(options,
+    EXPECT_EQ(RunProgram(options, {},
                          [] {
                              pc::DosFile file;
                              pc::CheckResult(pc::FileOpen(file, "relef.bmp", 1), "LoadHeightMap(relef.bmp)");
@@ -309,10 +316,15 @@ TEST_F(RunTest, HostErrorsBeforeThePlayAreOneLineAndExitCode70) {
     Options unwritableRecording;
     unwritableRecording.Display = DisplayKind::None;
     unwritableRecording.Record = Folder.Path() + "/no/such/folder/out.gif";
+    // A recorder that cannot be opened, as the record backend's constructors fail.
+    Backends backends;
+    backends.OpenRecorder = [](const std::string& path, RecordingKind) -> std::unique_ptr<Recorder> {
+        throw HostError("cannot record " + path + ": No such file or directory");
+    };
     for (const Options& options : {unwritableLog, unwritableRecording}) {
         played = false;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(RunProgram(options, program), HostErrorExitCode);
+        EXPECT_EQ(RunProgram(options, backends, program), HostErrorExitCode);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(played);
         EXPECT_EQ(err.rfind("nk3d: ", 0), 0u) << err;

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/pc.h"
+#include "platform/host.h"
 #include "tests/support/pc_test.h"
 
 namespace {
@@ -45,10 +45,6 @@ protected:
         DriverReadX = 0;
         DriverCalls.clear();
     }
-    void TearDown() override {
-        pc::InstallMouseDriver(nullptr);
-        PcTest::TearDown();
-    }
 };
 
 TEST_F(MouseTest, NoDriverLeavesTheModuleInactive) {
@@ -65,7 +61,8 @@ TEST_F(MouseTest, NoDriverLeavesTheModuleInactive) {
 }
 
 TEST_F(MouseTest, InactiveModuleMakesNoCall) {
-    pc::InstallMouseDriver(FakeDriver);
+    Config.Mouse = FakeDriver;
+    PowerOn(Config);
     InitMouseUnit();
     uint16_t ax = 3, bx = 4, cx = 5, dx = 6;
     MouseCall(ax, bx, cx, dx);
@@ -77,7 +74,8 @@ TEST_F(MouseTest, InactiveModuleMakesNoCall) {
 }
 
 TEST_F(MouseTest, ResetInTextModeReportsButtonsAndKeepsTheShift) {
-    pc::InstallMouseDriver(FakeDriver);
+    Config.Mouse = FakeDriver;
+    PowerOn(Config);
     MouseXShift = 5;
     InitMouseUnit();
     ASSERT_NE(GetVideoMode(), pc::Mode13h);
@@ -104,7 +102,8 @@ TEST_F(MouseTest, CalibrationInMode13hRoundsHalvesAwayFromZero) {
         {320, 1}, {160, 0}, {240, 1}, {400, 2}, {80, 0}, {79, 255}, {0, 255}, {640, 3},
         {0xFFB0, 254},  // -80 is taken signed: -0.5 rounds to -1
     };
-    pc::InstallMouseDriver(FakeDriver);
+    Config.Mouse = FakeDriver;
+    PowerOn(Config);
     pc::BiosSetVideoMode(pc::Mode13h);
     for (const Case& c : cases) {
         MouseXShift = 0;  // the calibration reading is shifted by the shift in force
@@ -115,7 +114,8 @@ TEST_F(MouseTest, CalibrationInMode13hRoundsHalvesAwayFromZero) {
 }
 
 TEST_F(MouseTest, ReadingsInMode13hAreShifted) {
-    pc::InstallMouseDriver(FakeDriver);
+    Config.Mouse = FakeDriver;
+    PowerOn(Config);
     pc::BiosSetVideoMode(pc::Mode13h);
     DriverCentreX = 320;
     ResetMouse();
@@ -133,7 +133,8 @@ TEST_F(MouseTest, ReadingsInMode13hAreShifted) {
 }
 
 TEST_F(MouseTest, ShiftOfSixteenOrMoreGivesZero) {
-    pc::InstallMouseDriver(FakeDriver);
+    Config.Mouse = FakeDriver;
+    PowerOn(Config);
     pc::BiosSetVideoMode(pc::Mode13h);
     ResetMouse();
     uint16_t buttons = 0, x = 0, y = 0;
@@ -146,7 +147,8 @@ TEST_F(MouseTest, ShiftOfSixteenOrMoreGivesZero) {
 }
 
 TEST_F(MouseTest, CalibrationReadingUsesTheShiftInForce) {
-    pc::InstallMouseDriver(FakeDriver);
+    Config.Mouse = FakeDriver;
+    PowerOn(Config);
     pc::BiosSetVideoMode(pc::Mode13h);
     DriverCentreX = 640;
     MouseXShift = 1;  // the reading comes back as 320, quotient 2

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc.h"
+#include "platform/host.h"
 #include "tests/support/pc_test.h"
 
 namespace {

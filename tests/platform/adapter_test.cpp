@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "platform/pc.h"
+#include "platform/host.h"
 #include "tests/support/pc_test.h"
 
 namespace {
@@ -120,7 +120,8 @@ TEST_F(AdapterTest, Mode13hClearsTheWindowAndReloadsThePalette) {
 }
 
 TEST_F(AdapterTest, AnAdapterThatRefusesMode13hChangesNothing) {
-    pc::Vga.RefusesMode13h = true;
+    Config.RefusesMode13h = true;
+    PowerOn(Config);
     pc::Vga.Window[7] = 9;
     WriteEntry(40, 1, 2, 3);
     pc::BiosSetVideoMode(pc::Mode13h);

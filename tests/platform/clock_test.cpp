@@ -5,7 +5,7 @@
 #include <ctime>
 #include <set>
 
-#include "platform/pc.h"
+#include "platform/host.h"
 #include "tests/support/pc_test.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/pc.h"
+#include "platform/host.h"
 #include "tests/support/pc_test.h"
 
 namespace {
@@ -130,9 +130,10 @@ TEST_F(ConsoleTest, WritesReachTheHost) {
 }
 
 TEST_F(ConsoleTest, AFailingConsoleReportsDiskWriteError) {
+    Config.FailsConsoleWrites = true;
+    PowerOn(Config);
     RecordingHost host;
     pc::AttachHost(&host);
-    pc::Console.FailWrites = true;
     EXPECT_EQ(pc::WriteLine("lost"), pc::DiskWriteError);
     EXPECT_TRUE(host.Lines.empty());
     EXPECT_EQ(pc::Console.Cells[0][0][0], ' ');

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc.h"
+#include "platform/host.h"
+#include "platform/keys.h"
 #include "tests/support/pc_test.h"
 
 namespace {
@@ -18,7 +19,7 @@ using pctest::ScanAt;
 using pctest::Seen;
 
 constexpr uint8_t Enter = 13;
-constexpr uint8_t Up = 72;
+constexpr uint8_t Up = pc::key::Up;
 constexpr uint8_t F12 = 134;
 
 class KeyboardTest : public PcTest {
@@ -76,7 +77,7 @@ TEST_F(KeyboardTest, ATwoCodeKeyIsOneKeystrokeReadAsZeroThenItsScanCode) {
     EXPECT_FALSE(pc::KeyPressed());
 
     // With nothing else buffered, the pending code alone makes a key waiting.
-    pc::PressKey({0, 59});
+    pc::PressKey(pc::key::Scan(pc::key::F1));
     EXPECT_EQ(pc::ReadKey(), 0);
     EXPECT_TRUE(pc::KeyPressed());
     EXPECT_EQ(pc::ReadKey(), 59);
@@ -183,6 +184,22 @@ TEST_F(KeyboardTest, RealTimeScriptedKeysAddToTheKeyboard) {
     EXPECT_TRUE(pc::KeyPressed());
     EXPECT_EQ(pc::ReadKey(), 'p');
     EXPECT_EQ(pc::ReadKey(), 's');
+}
+
+// The codes every key name stands for, as the PC's BIOS gives them: the one
+// place the numbers are written out again.
+TEST(KeyCodes, AreTheBiosCodes) {
+    const int codes[][2] = {
+        {pc::key::Backspace, 8}, {pc::key::Tab, 9},      {pc::key::Enter, 13},    {pc::key::Escape, 27},
+        {pc::key::Space, 32},    {pc::key::ShiftTab, 15}, {pc::key::Home, 71},    {pc::key::Up, 72},
+        {pc::key::PageUp, 73},   {pc::key::Left, 75},    {pc::key::Centre, 76},   {pc::key::Right, 77},
+        {pc::key::End, 79},      {pc::key::Down, 80},    {pc::key::PageDown, 81}, {pc::key::Insert, 82},
+        {pc::key::Delete, 83},   {pc::key::F11, 133},    {pc::key::F12, 134},
+    };
+    for (const auto& code : codes) EXPECT_EQ(code[0], code[1]);
+    for (int n = 1; n <= 10; ++n) EXPECT_EQ(pc::key::Function(n), 58 + n) << n;
+    EXPECT_EQ(pc::key::Function(11), 133);
+    EXPECT_EQ(pc::key::Function(12), 134);
 }
 
 }  // namespace

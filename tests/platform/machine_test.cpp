@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-#include "platform/pc.h"
+#include "platform/host.h"
+#include "platform/keys.h"
 #include "tests/support/pc_test.h"
 
 namespace {
@@ -17,6 +18,12 @@ using MachineTest = PcTest;
 void NoOp() {}
 
 TEST_F(MachineTest, PowerOnResetsEverything) {
+    // The test hardware of the power-on before is gone with its settings.
+    pc::Settings odd = Config;
+    odd.RefusesMode13h = true;
+    odd.FailsConsoleWrites = true;
+    odd.Mouse = [](pc::Registers& r) { r.AX = 0xFFFF; };
+    pc::PowerOn(odd);
     RecordingHost host;
     pc::AttachHost(&host);
     // Disturb every part.
@@ -25,18 +32,15 @@ TEST_F(MachineTest, PowerOnResetsEverything) {
     pc::PortOut(pc::DacWriteIndexPort, 3);
     pc::PortOut(pc::DacDataPort, 1);
     pc::PortOut(pc::DacReadIndexPort, 8);
-    pc::Vga.RefusesMode13h = true;
     pc::Console.Cells[3][3][1] = 0x4F;
     pc::Console.Attribute = 0x1E;
     pc::Console.StartupAttribute = 0x1E;
     pc::Console.CursorRow = 7;
-    pc::Console.FailWrites = true;
     pc::PressKey({'a', 0});
-    pc::PressKey({0, 72});
+    pc::PressKey(pc::key::Scan(pc::key::Up));
     pc::ReadKey();  // the zero of the arrow: its scan code is pending
     pc::Delay(1234);
     pc::ExitProc = NoOp;
-    pc::InstallMouseDriver([](pc::Registers& r) { r.AX = 0xFFFF; });
     pc::CountRender();
 
     Config.Keys = {pctest::CharAt(5, 'k')};
@@ -47,7 +51,6 @@ TEST_F(MachineTest, PowerOnResetsEverything) {
     EXPECT_EQ(pc::Vga.Mode, 3);
     EXPECT_EQ(0, std::memcmp(pc::Vga.Dac, fresh, sizeof fresh));
     for (uint32_t i = 0; i < pc::WindowSize; ++i) ASSERT_EQ(pc::Vga.Window[i], 0);
-    EXPECT_FALSE(pc::Vga.RefusesMode13h);
     EXPECT_EQ(pc::Vga.WriteIndex | pc::Vga.WriteComponent | pc::Vga.ReadIndex | pc::Vga.ReadComponent, 0);
     for (const auto& row : pc::Console.Cells) {
         for (const auto& cell : row) {
@@ -59,7 +62,6 @@ TEST_F(MachineTest, PowerOnResetsEverything) {
     EXPECT_EQ(pc::Console.StartupAttribute, 7);
     EXPECT_EQ(pc::Console.CursorRow, 0);
     EXPECT_EQ(pc::Console.CursorColumn, 0);
-    EXPECT_FALSE(pc::Console.FailWrites);
     EXPECT_EQ(pc::MillisecondsSinceStart(), 0u);
     EXPECT_EQ(pc::ExitProc, nullptr);
     EXPECT_EQ(pc::Stats.Renders, 0u);
@@ -72,6 +74,9 @@ TEST_F(MachineTest, PowerOnResetsEverything) {
     EXPECT_EQ(pc::ReadKey(), 'k');
     // No host is attached any more.
     EXPECT_EQ(host.Checkpoints.size(), 2u);
+    EXPECT_EQ(pc::WriteLine("written"), 0);
+    pc::BiosSetVideoMode(pc::Mode13h);
+    EXPECT_EQ(pc::BiosGetVideoMode(), pc::Mode13h);
 }
 
 TEST_F(MachineTest, MouseCallWithoutADriverAnswersAxZero) {
@@ -84,17 +89,19 @@ TEST_F(MachineTest, MouseCallWithoutADriverAnswersAxZero) {
 }
 
 TEST_F(MachineTest, AnInstalledMouseDriverAnswersTheCall) {
-    pc::InstallMouseDriver([](pc::Registers& r) {
+    Config.Mouse = [](pc::Registers& r) {
         if (r.AX == 0) {
             r.AX = 0xFFFF;
             r.BX = 2;
         }
-    });
+    };
+    PowerOn(Config);
     pc::Registers regs{0, 0, 0, 0};
     pc::MouseInterrupt(regs);
     EXPECT_EQ(regs.AX, 0xFFFF);
     EXPECT_EQ(regs.BX, 2);
-    pc::InstallMouseDriver(nullptr);
+    Config.Mouse = nullptr;
+    PowerOn(Config);
     pc::MouseInterrupt(regs);
     EXPECT_EQ(regs.AX, 0);
 }

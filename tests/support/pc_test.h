@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/pc.h"
+#include "platform/host.h"
 
 namespace pctest {
 

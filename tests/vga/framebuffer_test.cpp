@@ -25,9 +25,9 @@ TEST_F(FrameBuffer, InitVgaAndModeSwitch) {
 }
 
 TEST_F(FrameBuffer, RefusedModeSwitchOnlySetsStatus) {
+    Config.RefusesMode13h = true;
     PowerOn(Config);
     InitVga();
-    pc::Vga.RefusesMode13h = true;
     std::memset(pc::Vga.Window, 0x33, pc::WindowSize);
     Expected.fill(0x33);
     InitMode13();
@@ -35,7 +35,8 @@ TEST_F(FrameBuffer, RefusedModeSwitchOnlySetsStatus) {
     EXPECT_EQ(pc::Vga.Mode, 3);
     ExpectWindow();
     // A later switch that works sets it back.
-    pc::Vga.RefusesMode13h = false;
+    Config.RefusesMode13h = false;
+    PowerOn(Config);
     InitMode13();
     EXPECT_EQ(GraphStatus, 0);
 }

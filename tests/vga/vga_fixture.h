@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/pc.h"
+#include "platform/host.h"
 #include "tests/support/pc_test.h"
 #include "vga/framebuffer.h"
 

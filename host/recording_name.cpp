@@ -1,0 +1,90 @@
+// The recording names: which kind a name asks for, and the numbered names
+// of a PNG pattern.
+#include "host/recording_name.h"
+
+#include <string_view>
+
+#include "host/ascii.h"
+
+namespace {
+
+// The one conversion in a pattern: where it starts, its end and its width.
+struct Conversion {
+    size_t Start = std::string::npos, End = 0;
+    int Width = 0;  // %05d: 5, zero-padded
+};
+
+// False when the name has no conversion, more than one, or any other "%".
+bool FindConversion(const std::string& name, Conversion& found) {
+    int count = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] != '%') continue;
+        if (i + 1 < name.size() && name[i + 1] == '%') {
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        int width = 0;
+        if (j < name.size() && name[j] == '0') {
+            ++j;
+            while (j < name.size() && name[j] >= '0' && name[j] <= '9' && width < 100) width = width * 10 + (name[j++] - '0');
+            if (width == 0) return false;
+        }
+        if (j >= name.size() || name[j] != 'd') return false;
+        found = {i, j + 1, width};
+        ++count;
+        i = j;
+    }
+    return count == 1;
+}
+
+// The part of path after its last '/'.
+std::string NameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file name's ending after its last '.', in lower case; empty when none.
+std::string Extension(const std::string& path) {
+    const std::string name = NameOf(path);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : AsciiLower(std::string_view(name).substr(dot + 1));
+}
+
+}  // namespace
+
+RecordingKind RecordingKindOf(const std::string& path) {
+    const std::string extension = Extension(path);
+    // ".gif" alone is no name.
+    if (extension == "gif" && NameOf(path).size() > 4) return RecordingKind::Gif;
+    if (extension == "mp4" || extension == "webm" || extension == "mkv") return RecordingKind::Video;
+    if (IsPngPattern(path)) return RecordingKind::PngPattern;
+    return RecordingKind::None;
+}
+
+bool IsPngPattern(const std::string& path) {
+    Conversion conversion;
+    const std::string name = NameOf(path);
+    return Extension(name) == "png" && FindConversion(name, conversion);
+}
+
+std::string NumberedName(const std::string& pattern, uint64_t number) {
+    Conversion conversion;
+    std::string digits = std::to_string(number);
+    std::string out;
+    if (!FindConversion(pattern, conversion)) conversion.Start = std::string::npos;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (i == conversion.Start) {
+            if (digits.size() < size_t(conversion.Width)) out.append(size_t(conversion.Width) - digits.size(), '0');
+            out += digits;
+            i = conversion.End - 1;
+        } else if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == '%') {
+            out += '%';
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+

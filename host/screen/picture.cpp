@@ -1,0 +1,88 @@
+// What the PC's screen shows, as an indexed picture, and writing it as PNG.
+// Shared by the window, the terminal, the recorders and the screenshots.
+#include "host/screen/picture.h"
+
+#include <png.h>
+
+#include <cstring>
+
+#include "host/screen/font.h"
+#include "platform/host.h"
+
+namespace {
+
+constexpr int GraphicsWidth = 320, GraphicsHeight = 200;
+constexpr int TextWidth = pc::TextColumns * GlyphWidth;   // 640
+constexpr int TextHeight = pc::TextRows * GlyphHeight;    // 400
+
+void CaptureMode13h(Picture& out) {
+    out.Width = GraphicsWidth;
+    out.Height = GraphicsHeight;
+    out.Text = false;
+    out.Pixels.resize(pc::VisibleBytes);
+    std::memcpy(out.Pixels.data(), pc::Vga.Window, pc::VisibleBytes);
+    for (int i = 0; i < 256; ++i)
+        out.Palette[size_t(i)] = {Level8(pc::Vga.Dac[i][0]), Level8(pc::Vga.Dac[i][1]), Level8(pc::Vga.Dac[i][2])};
+}
+
+void CaptureText(Picture& out) {
+    out.Width = TextWidth;
+    out.Height = TextHeight;
+    out.Text = true;
+    out.Pixels.resize(size_t(TextWidth) * TextHeight);
+    // Text colours come from the fixed text palette, never from the DAC.
+    out.Palette.fill({0, 0, 0});
+    for (int i = 0; i < 16; ++i)
+        out.Palette[size_t(i)] = {Level8(pc::TextColors[i][0]), Level8(pc::TextColors[i][1]),
+                                  Level8(pc::TextColors[i][2])};
+    for (int row = 0; row < pc::TextRows; ++row) {
+        for (int column = 0; column < pc::TextColumns; ++column) {
+            const uint8_t* cell = pc::Console.Cells[row][column];
+            uint8_t attribute = cell[1];
+            uint8_t* topLeft = out.Pixels.data() + size_t(row) * GlyphHeight * TextWidth + size_t(column) * GlyphWidth;
+            DrawGlyph(topLeft, TextWidth, cell[0], attribute & 0x0F, (attribute >> 4) & 0x07);
+        }
+    }
+}
+
+}  // namespace
+
+uint8_t Level8(uint8_t level6) {
+    unsigned level = level6 & 63u;
+    return uint8_t((level * 255u + 31u) / 63u);
+}
+
+void CapturePicture(Picture& out) {
+    // Room for the larger (text) picture from the start, so that switching
+    // modes never allocates again.
+    if (out.Pixels.capacity() < size_t(TextWidth) * TextHeight) out.Pixels.reserve(size_t(TextWidth) * TextHeight);
+    if (pc::InTextMode()) CaptureText(out);
+    else CaptureMode13h(out);
+}
+
+bool WritePng(const std::string& path, const Picture& picture) {
+    if (picture.Width <= 0 || picture.Height <= 0 ||
+        picture.Pixels.size() < size_t(picture.Width) * size_t(picture.Height))
+        return false;
+    // One scratch image per thread, grown once: writing numbered PNGs frame by
+    // frame allocates nothing of ours after the first.
+    thread_local std::vector<uint8_t> rgb;
+    size_t count = size_t(picture.Width) * size_t(picture.Height);
+    rgb.resize(count * 3);
+    for (size_t i = 0; i < count; ++i) {
+        const Rgb& c = picture.Palette[picture.Pixels[i]];
+        rgb[3 * i] = c.r;
+        rgb[3 * i + 1] = c.g;
+        rgb[3 * i + 2] = c.b;
+    }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(picture.Width);
+    image.height = png_uint_32(picture.Height);
+    image.format = PNG_FORMAT_RGB;
+    // libpng removes the file itself when the write fails part-way.
+    int ok = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), picture.Width * 3, nullptr);
+    png_image_free(&image);
+    return ok != 0;
+}

@@ -1,0 +1,218 @@
+// The terminal display: the PC's screen drawn in the terminal nk3d runs in,
+// its keys read from it. Taking the terminal and giving it back on every
+// way out is give_back.cpp's.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <termios.h>
+#include <tickit.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "host/ascii.h"
+#include "host/host_error.h"
+#include "host/screen/picture.h"
+#include "host/screen/screen_state.h"
+#include "host/terminal/give_back.h"
+#include "host/terminal/graphics.h"
+#include "host/terminal/keys.h"
+#include "host/terminal/screen.h"
+#include "host/terminal/terminal.h"
+
+extern char** environ;
+
+namespace {
+
+// A frame is drawn between these, so terminals that know them show it whole.
+constexpr char BeginFrame[] = "\x1b[?2026h";
+constexpr char EndFrame[] = "\x1b[?2026l";
+
+bool LocaleIsUtf8() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0') continue;
+        const std::string lower = AsciiLower(value);
+        return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+    }
+    return true;  // no locale set: today's terminals speak UTF-8
+}
+
+bool TermUsable() {
+    const char* term = std::getenv("TERM");
+    return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+class TerminalDisplay final : public Display {
+public:
+    TerminalDisplay();
+    ~TerminalDisplay() override;
+    TerminalDisplay(const TerminalDisplay&) = delete;
+    TerminalDisplay& operator=(const TerminalDisplay&) = delete;
+
+    bool Present(std::string& why) override;
+    void Poll() override;
+    void WaitForInput(uint32_t milliseconds) override;
+
+private:
+    static int OnKey(TickitTerm* term, TickitEventFlags flags, void* info, void* user);
+    void ReadSize();
+    void TakeInput(int timeoutMs);
+    bool Write(const std::string& bytes, std::string& why);  // false with the reason
+
+    TickitTerm* Keys_ = nullptr;        // parses the terminal's input into keys; draws nothing
+    bool Utf8_ = LocaleIsUtf8();
+    PicturePainter Painter_{environ, Utf8_};
+    TerminalSize Size_;
+    ScreenWatch Shown_{{.TextPalette = false, .Cursor = true}};  // what the terminal shows
+    Picture Picture_;                   // the mode 13h picture being drawn
+    std::string Frame_;                 // one frame's output, written at once
+    bool InputClosed_ = false;          // standard input ended: nothing more to read
+};
+
+TerminalDisplay::TerminalDisplay() {
+    if (TerminalTaken()) throw HostError("the terminal is already in use by another display");
+    if (!SaveTerminalModes()) throw HostError(std::string("cannot use the terminal: ") + std::strerror(errno));
+    TickitTermBuilder builder{};
+    builder.termtype = std::getenv("TERM");
+    builder.open = TickitTermBuilder::TICKIT_NO_OPEN;
+    Keys_ = tickit_term_build(&builder);
+    if (Keys_ == nullptr) throw HostError("cannot read keys from a terminal of type " + std::string(builder.termtype));
+    tickit_term_set_utf8(Keys_, Utf8_);
+    tickit_term_bind_event(Keys_, TICKIT_TERM_ON_KEY, TickitBindFlags(0), OnKey, this);
+    Frame_.reserve(1 << 16);
+    TakeTerminal();
+}
+
+TerminalDisplay::~TerminalDisplay() {
+    const sigset_t signals = FrameSignals();
+    sigset_t old;
+    sigprocmask(SIG_BLOCK, &signals, &old);
+    const bool text = Shown_.HasSeen() && Shown_.Seen().Text;
+    GiveBackModes();
+    // A program that ends in text mode leaves its text in the terminal, as
+    // it stayed on a DOS PC's screen.
+    if (text) {
+        Frame_.clear();
+        AppendTextLines(Frame_, Shown_.Seen().Cells, Utf8_);
+        WriteAll(STDOUT_FILENO, Frame_.data(), Frame_.size());
+    }
+    GiveBackRest();
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    if (Keys_ != nullptr) tickit_term_unref(Keys_);
+}
+
+int TerminalDisplay::OnKey(TickitTerm*, TickitEventFlags flags, void* info, void*) {
+    if ((flags & TICKIT_EV_FIRE) == 0) return 0;
+    const auto* event = static_cast<const TickitKeyEventInfo*>(info);
+    const TerminalKey key = event->type == TICKIT_KEYEV_TEXT ? KeyForTerminalText(event->str)
+                                                             : KeyForTerminalKey(event->str, event->mod);
+    if (key.Action == TerminalKeyAction::PcKey) pc::PressKey(key.Key);
+    if (key.Action == TerminalKeyAction::Quit) QuitRequested = 1;
+    return 1;
+}
+
+void TerminalDisplay::ReadSize() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+        Size_.Columns = size.ws_col;
+        Size_.Rows = size.ws_row;
+        Size_.CellWidth = size.ws_xpixel / size.ws_col;
+        Size_.CellHeight = size.ws_ypixel / size.ws_row;
+    }
+}
+
+bool TerminalDisplay::Write(const std::string& bytes, std::string& why) {
+    // In one write, and not cut in half by a signal that gives the terminal back.
+    const sigset_t signals = FrameSignals();
+    sigset_t old;
+    sigprocmask(SIG_BLOCK, &signals, &old);
+    const bool written = WriteAll(STDOUT_FILENO, bytes.data(), bytes.size());
+    const int error = errno;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    if (!written) why = std::string("cannot draw in the terminal: ") + std::strerror(error);
+    return written;
+}
+
+bool TerminalDisplay::Present(std::string& why) {
+    bool redraw = !Shown_.HasSeen();
+    if (Resized) {
+        Resized = 0;
+        ReadSize();
+        redraw = true;
+    }
+    const bool shownBefore = Shown_.HasSeen();
+    const bool textBefore = shownBefore && Shown_.Seen().Text;
+    if (!Shown_.Changed() && !redraw) return true;
+    const ScreenState& shown = Shown_.Seen();
+    const bool text = shown.Text;
+    const bool modeChanged = !shownBefore || textBefore != text;
+
+    Frame_.clear();
+    Frame_ += BeginFrame;
+    if (redraw || modeChanged) Frame_ += "\x1b[0m\x1b[2J";
+    const TerminalLayout layout = LayOut(text, Size_, Painter_.DrawsImages());
+    if (layout.TooSmall) {
+        AppendTooSmallNotice(Frame_, Size_.Columns, text);
+        Frame_ += "\x1b[?25l";
+    } else if (text) {
+        AppendTextScreen(Frame_, shown.Cells, layout.TextRows, Utf8_);
+        // The PC's cursor where it is, when that row is shown.
+        if (shown.CursorRow >= 0 && shown.CursorRow < layout.TextRows && shown.CursorColumn >= 0 &&
+            shown.CursorColumn < pc::TextColumns) {
+            AppendCursorTo(Frame_, shown.CursorRow, shown.CursorColumn);
+            Frame_ += "\x1b[?25h";
+        } else {
+            Frame_ += "\x1b[?25l";
+        }
+    } else {
+        Frame_ += "\x1b[?25l";
+        CapturePicture(Picture_);
+        Painter_.Paint(Picture_, layout.Picture, Size_, Frame_);
+    }
+    Frame_ += EndFrame;
+    return Write(Frame_, why);
+}
+
+void TerminalDisplay::TakeInput(int timeoutMs) {
+    // A lone Escape waits briefly for the rest of a key's sequence.
+    const int pending = tickit_term_input_check_timeout_msec(Keys_);
+    if (pending >= 0 && (timeoutMs < 0 || pending < timeoutMs)) timeoutMs = pending;
+    if (!InputClosed_) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (poll(&input, 1, timeoutMs) > 0 && (input.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            char bytes[256];
+            const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
+            if (count > 0) tickit_term_input_push_bytes(Keys_, bytes, size_t(count));
+            else if (count == 0 || (errno != EINTR && errno != EAGAIN)) InputClosed_ = true;
+        }
+    } else if (timeoutMs > 0) {
+        poll(nullptr, 0, timeoutMs);
+    }
+    tickit_term_input_check_timeout_msec(Keys_);
+    // Ending as a closed window does: the exit procedures run, exit code 0.
+    if (QuitRequested) {
+        QuitRequested = 0;
+        pc::Halt(0);
+    }
+}
+
+void TerminalDisplay::Poll() { TakeInput(0); }
+
+void TerminalDisplay::WaitForInput(uint32_t milliseconds) { TakeInput(int(std::min<uint32_t>(milliseconds, 1000))); }
+
+}  // namespace
+
+bool TerminalReachable() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && TermUsable(); }
+
+std::unique_ptr<Display> OpenTerminalDisplay(const Options&) {
+    if (!TerminalReachable())
+        throw HostError("the terminal display needs a terminal on standard input and output, and TERM set");
+    return std::make_unique<TerminalDisplay>();
+}

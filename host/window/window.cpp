@@ -1,0 +1,337 @@
+// The window display: the PC's screen in an SDL window, mode 13h stretched
+// to 4:3 with sharp, even pixels; the PC's keyboard from the window's keys.
+// The picture is scaled on the CPU into the window's own pixels (SDL's window
+// surface, shared memory on X11): a few hundred microseconds a frame, and no
+// GPU driver to start, which costs more than the whole picture where the GPU
+// is emulated in software.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "host/host_error.h"
+#include "host/screen/font.h"
+#include "host/screen/picture.h"
+#include "host/screen/screen_state.h"
+#include "host/window/keys.h"
+#include "host/window/layout.h"
+#include "host/window/scaler.h"
+#include "host/window/screenshot.h"
+#include "host/window/window.h"
+#include "platform/host.h"
+
+namespace {
+
+constexpr const char* Title = "NK3D0720aD - Norvik3D vers 0.720alfa DEMO1";
+
+constexpr int TextWidth = pc::TextColumns * GlyphWidth, TextHeight = pc::TextRows * GlyphHeight;
+
+// The PC's text cursor: an underline on the cell's last rows but one, as the
+// VGA BIOS sets it for 16-line characters, blinking about twice a second.
+constexpr int CursorFirstRow = 13, CursorLastRow = 14;
+constexpr uint64_t CursorHalfPeriodMs = 250;
+
+// Events are taken at most this often: the demo tests the keyboard far more
+// often than anyone types.
+constexpr uint64_t PollIntervalMs = 1;
+
+struct SdlDeleter {
+    void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+using WindowHandle = std::unique_ptr<SDL_Window, SdlDeleter>;
+using SurfaceHandle = std::unique_ptr<SDL_Surface, SdlDeleter>;
+
+// The probe's start of SDL's video is kept for the window that follows it:
+// starting it twice costs the program tens of milliseconds before its first picture.
+bool ProbeHoldsVideo = false;
+
+bool Named(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+// One more hold on SDL's video, with only the drivers this environment names
+// a display for (SDL would otherwise settle for an invisible off-screen
+// window); SDL_VIDEODRIVER, when set, chooses instead. False with the reason.
+bool HoldVideo(std::string& why) {
+    if (!Named("SDL_VIDEODRIVER")) {
+        std::string drivers;
+        if (Named("DISPLAY")) drivers = "x11";
+        if (Named("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+        if (drivers.empty()) {
+            why = "no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why = SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+// One hold on SDL's video let go; the last one shuts SDL down entirely, so
+// that nothing it started (its D-Bus connection, say) outlives the window.
+void ReleaseVideo() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
+// SDL's video subsystem for as long as the window lives.
+class VideoSubsystem {
+public:
+    VideoSubsystem() {
+        std::string why;
+        if (!HoldVideo(why)) throw HostError("cannot open a window: " + why);
+    }
+    ~VideoSubsystem() { ReleaseVideo(); }
+    VideoSubsystem(const VideoSubsystem&) = delete;
+    VideoSubsystem& operator=(const VideoSubsystem&) = delete;
+};
+
+[[noreturn]] void Fail(const char* what) {
+    throw HostError(std::string("cannot open a window: ") + what + ": " + SDL_GetError());
+}
+
+class WindowDisplay final : public Display {
+public:
+    explicit WindowDisplay(const Options& options);
+
+    bool Present(std::string& why) override;
+    void Poll() override;
+    void WaitForInput(uint32_t milliseconds) override;
+    bool TakeHostKey(pc::Keystroke key) override;
+
+private:
+    void Show();  // draws what changed
+    void Draw(bool cursorOn);
+    void OverlayCursor();
+    void Handle(const SDL_Event& event);
+    void TakeScreenshot();
+    void ToggleFullscreen();
+    static bool CursorOn(uint64_t ms) { return (ms / CursorHalfPeriodMs) % 2 == 0; }
+
+    VideoSubsystem Video_;
+    bool NoAspect_;
+    WindowHandle Window_;
+    SDL_Surface* Surface_ = nullptr;  // the window's pixels, owned by SDL, replaced on a resize
+    Extent SurfaceExtent_{};          // its size when the scaler was planned for it
+    SurfaceHandle Staging_;           // 32-bit pixels when the window's are not
+    SharpScaler Scaler_;
+    Placement Place_{};               // the picture inside the window
+    Picture Picture_;                 // what the screen shows, captured at the last change
+    Picture Screenshot_;              // captured at the moment F12 comes
+    ScreenWatch Shown_{{.TextPalette = false, .Cursor = true}};  // what the screen showed at the last drawing
+    uint32_t Pixels_[256]{};          // the picture's palette as the window's pixel values
+    bool Dirty_ = true;               // the whole window must be drawn again (resized, exposed)
+    bool ShownCursor_ = false;        // the cursor's blink phase last drawn
+    bool Closed_ = false;             // the window was closed: the program has been ended
+    uint64_t LastPoll_ = 0;           // SDL ticks of the last event pass
+};
+
+WindowDisplay::WindowDisplay(const Options& options) : NoAspect_(options.NoAspect) {
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 640, 480};
+    const int scale = ChooseScale(options.Scale, {usable.w, usable.h}, NoAspect_);
+    const Extent size = WindowExtent(scale, NoAspect_);
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (options.Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // The window's own pixels, never a GPU texture behind them: starting a
+    // driver takes longer than drawing, and a software GPU costs far more.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    Window_.reset(SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.W, size.H, flags));
+    if (!Window_) Fail("SDL_CreateWindow");
+    const Extent smallest = LogicalExtent(NoAspect_);
+    SDL_SetWindowMinimumSize(Window_.get(), smallest.W, smallest.H);
+    if (!SDL_GetWindowSurface(Window_.get())) Fail("SDL_GetWindowSurface");
+
+    SDL_StartTextInput();
+    Picture_.Pixels.reserve(size_t(TextWidth) * TextHeight);
+    Screenshot_.Pixels.reserve(size_t(TextWidth) * TextHeight);
+    // The first picture goes up at once: the window never shows garbage.
+    Show();
+}
+
+bool WindowDisplay::Present(std::string&) {
+    Show();
+    return true;  // a window that is open can always be drawn in
+}
+
+void WindowDisplay::Show() {
+    const bool changed = Shown_.Changed();
+    const bool cursorOn = pc::InTextMode() && CursorOn(SDL_GetTicks64());
+    if (!changed && !Dirty_ && cursorOn == ShownCursor_) return;
+    // The text picture is taken afresh for each blink: the cursor is drawn into it.
+    if (changed || pc::InTextMode()) CapturePicture(Picture_);
+    if (cursorOn) OverlayCursor();
+    Draw(cursorOn);
+}
+
+// The blinking cursor is the window's, never part of the PC's picture.
+void WindowDisplay::OverlayCursor() {
+    const int row = pc::Console.CursorRow, column = pc::Console.CursorColumn;
+    if (!Picture_.Text || row < 0 || row >= pc::TextRows || column < 0 || column >= pc::TextColumns) return;
+    const uint8_t colour = pc::Console.Cells[row][column][1] & 0x0F;
+    for (int y = CursorFirstRow; y <= CursorLastRow; ++y) {
+        uint8_t* out = Picture_.Pixels.data() + size_t(row * GlyphHeight + y) * TextWidth + size_t(column) * GlyphWidth;
+        std::memset(out, colour, GlyphWidth);
+    }
+}
+
+void WindowDisplay::Draw(bool cursorOn) {
+    SDL_Window* window = Window_.get();
+    if (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) {
+        Dirty_ = true;  // nothing to see; drawn whole when shown again
+        return;
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(window);  // a new one after a resize
+    if (!surface || surface->w <= 0 || surface->h <= 0) return;
+    const Extent source{Picture_.Width, Picture_.Height};
+    const Extent surfaceExtent{surface->w, surface->h};
+    bool whole = Dirty_;
+    if (surface != Surface_ || !(surfaceExtent == SurfaceExtent_) || !(Scaler_.Source() == source)) {
+        Surface_ = surface;
+        SurfaceExtent_ = surfaceExtent;
+        Place_ = PicturePlacement({surface->w, surface->h}, NoAspect_);
+        Scaler_.Plan(source, {Place_.W, Place_.H});
+        // Pixels the scaler can write at once; other formats go through a copy.
+        if (surface->format->BytesPerPixel == 4) Staging_.reset();
+        else Staging_.reset(SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888));
+        whole = true;
+    }
+    SDL_Surface* target = Staging_ ? Staging_.get() : surface;
+    if (target->format->BytesPerPixel != 4) return;  // no copy could be made
+    for (int i = 0; i < 256; ++i) {
+        const Rgb& c = Picture_.Palette[size_t(i)];
+        Pixels_[i] = SDL_MapRGB(target->format, c.r, c.g, c.b);
+    }
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+    if (whole) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));  // the bars
+    uint8_t* topLeft = static_cast<uint8_t*>(target->pixels) + size_t(Place_.Y) * size_t(target->pitch) + size_t(Place_.X) * 4;
+    Scaler_.Draw(Picture_.Pixels.data(), Pixels_, topLeft, size_t(target->pitch));
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    if (Staging_) SDL_BlitSurface(Staging_.get(), nullptr, surface, nullptr);
+
+    const SDL_Rect picture{Place_.X, Place_.Y, Place_.W, Place_.H};
+    if (whole) SDL_UpdateWindowSurface(window);
+    else SDL_UpdateWindowSurfaceRects(window, &picture, 1);
+    ShownCursor_ = cursorOn;
+    Dirty_ = false;
+}
+
+void WindowDisplay::Poll() {
+    const uint64_t now = SDL_GetTicks64();
+    if (now - LastPoll_ < PollIntervalMs) return;
+    LastPoll_ = now;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) Handle(event);
+}
+
+void WindowDisplay::WaitForInput(uint32_t milliseconds) {
+    // Woken early for the cursor's next blink, which nobody else would draw.
+    uint32_t wait = milliseconds;
+    if (pc::InTextMode()) {
+        const uint64_t now = SDL_GetTicks64();
+        const uint64_t untilBlink = CursorHalfPeriodMs - now % CursorHalfPeriodMs;
+        if (untilBlink < wait) wait = uint32_t(untilBlink);
+    }
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, int(wait))) {
+        Handle(event);
+        while (SDL_PollEvent(&event)) Handle(event);
+    }
+    LastPoll_ = SDL_GetTicks64();
+    Show();
+}
+
+bool WindowDisplay::TakeHostKey(pc::Keystroke key) {
+    if (key.Char != ScreenshotKey.Char || key.Scan != ScreenshotKey.Scan) return false;
+    TakeScreenshot();
+    return true;
+}
+
+void WindowDisplay::Handle(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        // Closing the window ends the program at once; the exit procedures run.
+        if (!Closed_) {
+            Closed_ = true;
+            pc::Halt(0);
+        }
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE && !Closed_) {
+            Closed_ = true;
+            pc::Halt(0);
+        }
+        Dirty_ = true;  // resized, exposed, shown: draw again
+        break;
+    case SDL_KEYDOWN: {
+        const WindowKey key = KeyForKeyDown(event.key.keysym.scancode, event.key.keysym.mod);
+        switch (key.Action) {
+        case WindowKeyAction::PcKey: pc::PressKey(key.Key); break;  // repeats too, as the PC's typematic
+        case WindowKeyAction::Screenshot:
+            if (!event.key.repeat) TakeScreenshot();
+            break;
+        case WindowKeyAction::ToggleFullscreen:
+            if (!event.key.repeat) ToggleFullscreen();
+            break;
+        case WindowKeyAction::None: break;
+        }
+        break;
+    }
+    case SDL_TEXTINPUT: {
+        const char* text = event.text.text;
+        pc::Keystroke key{0, 0};
+        while (*text) {
+            if (KeyForText(text, key)) pc::PressKey(key);
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void WindowDisplay::TakeScreenshot() {
+    CapturePicture(Screenshot_);
+    std::string error;
+    if (SaveScreenshot("", Screenshot_, error).empty()) {
+        std::fprintf(stderr, "%s\n", HostErrorLine("screenshot not saved: " + error).c_str());
+        std::fflush(stderr);
+    }
+}
+
+void WindowDisplay::ToggleFullscreen() {
+    const bool full = (SDL_GetWindowFlags(Window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(Window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    Dirty_ = true;
+}
+
+}  // namespace
+
+bool GraphicalDisplayReachable() {
+    if (ProbeHoldsVideo) return true;
+    std::string why;
+    if (!HoldVideo(why)) return false;
+    ProbeHoldsVideo = true;
+    return true;
+}
+
+std::unique_ptr<Display> OpenWindowDisplay(const Options& options) {
+    // The window holds SDL's video on its own; the probe's hold ends here,
+    // whether the window opens or not.
+    struct ProbeRelease {
+        ~ProbeRelease() {
+            if (!ProbeHoldsVideo) return;
+            ProbeHoldsVideo = false;
+            ReleaseVideo();
+        }
+    } release;
+    return std::make_unique<WindowDisplay>(options);
+}

@@ -1,0 +1,56 @@
+// Power-on of the model PC and the host it is shown on: every part to its
+// start state, and the single path by which checkpoints reach the host.
+#include <chrono>
+#include <thread>
+
+#include "platform/machine.h"
+
+namespace pc {
+
+Counters Stats;  // read by the host for the timedemo line
+
+namespace {
+
+// Stands in when no host is attached, so callers never test for one.
+class NullHost final : public Host {
+public:
+    void OnCheckpoint(Checkpoint) override {}
+    // Nothing can arrive, but a key read in real time must not spin a core.
+    void WaitForInput(uint32_t milliseconds) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+};
+
+NullHost TheNullHost;  // the host of a PC nobody is watching
+
+}  // namespace
+
+namespace machine {
+
+Settings Config;                 // the settings of the last power-on
+Host* Attached = &TheNullHost;   // who is shown the checkpoints
+
+void Pass(Checkpoint kind) {
+    ++Stats.Checkpoints;
+    Attached->OnCheckpoint(kind);
+}
+
+}  // namespace machine
+
+void PowerOn(const Settings& settings) {
+    machine::Config = settings;
+    machine::Attached = &TheNullHost;
+    Stats = {};
+    machine::ResetAdapter();
+    machine::ResetConsole();
+    machine::ResetClock();
+    machine::ResetKeyboard();
+    machine::ResetFiles();
+    machine::ResetRunTime();
+}
+
+void AttachHost(Host* host) { machine::Attached = host ? host : &TheNullHost; }
+
+void CountRender() { ++Stats.Renders; }
+
+}  // namespace pc

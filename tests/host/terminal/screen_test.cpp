@@ -1,0 +1,127 @@
+// The text screen as ANSI text, and where pictures go in the terminal.
+#include "host/terminal/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+TEST(TerminalScreen, PictureFitsAt4To3Centred) {
+    struct Case {
+        TerminalSize Size;
+        int RowsFree;
+        CellArea Expected;
+    };
+    const Case cases[] = {
+        {{80, 24, 0, 0}, 24, {8, 0, 64, 24}},      // cells taken as 1:2
+        {{80, 24, 10, 20}, 24, {8, 0, 64, 24}},
+        {{80, 24, 8, 16}, 23, {9, 0, 61, 23}},
+        {{200, 50, 0, 0}, 50, {33, 0, 133, 50}},
+        {{60, 40, 0, 0}, 40, {0, 8, 60, 23}},      // narrow: full width, centred rows
+        {{80, 24, 10, 10}, 24, {24, 0, 32, 24}},   // square cells
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FitPicture(c.Size, c.RowsFree), c.Expected) << c.Size.Columns << "x" << c.Size.Rows;
+    }
+}
+
+TEST(TerminalScreen, TooSmallTerminalsGetANotice) {
+    struct Case {
+        bool Text;
+        TerminalSize Size;
+        bool TooSmall;
+        int TextRows;
+    };
+    const Case cases[] = {
+        {true, {80, 24}, false, 24},  // the bottom row is lost
+        {true, {80, 25}, false, 25},
+        {true, {120, 40}, false, 25},
+        {true, {79, 30}, true, 0},
+        {true, {100, 23}, true, 0},
+        {false, {80, 24}, false, 0},
+        {false, {40, 12}, false, 0},
+        {false, {10, 3}, false, 0},  // 8 x 3: just enough
+        {false, {10, 2}, true, 0},
+        {false, {6, 40}, true, 0},
+    };
+    for (const Case& c : cases) {
+        const TerminalLayout layout = LayOut(c.Text, c.Size, false);
+        EXPECT_EQ(layout.TooSmall, c.TooSmall) << c.Size.Columns << "x" << c.Size.Rows;
+        EXPECT_EQ(layout.TextRows, c.TextRows) << c.Size.Columns << "x" << c.Size.Rows;
+    }
+    // Images keep off the last row.
+    EXPECT_EQ(LayOut(false, {80, 24, 10, 20}, true).Picture.Rows, 23);
+
+    std::string out;
+    AppendTooSmallNotice(out, 40, true);
+    const size_t text = out.rfind('H') + 1;
+    EXPECT_EQ(out.substr(text).size(), 40u) << "cut to one line";
+    EXPECT_EQ(out.substr(text).find('\n'), std::string::npos);
+}
+
+TEST(TerminalScreen, TextColoursAsAnsi) {
+    struct Case {
+        uint8_t Attribute;
+        const char* Sgr;
+    };
+    for (const Case& c : {Case{0x07, "37;40"}, Case{0x1E, "93;44"}, Case{0x0F, "97;40"}, Case{0x01, "34;40"},
+                          Case{0x04, "31;40"}, Case{0x06, "33;40"}, Case{0x70, "30;47"}, Case{0x4A, "92;41"},
+                          Case{0x98, "90;44"}}) {  // bit 7 (blinking) ignored
+        EXPECT_EQ(AnsiColors(c.Attribute), c.Sgr) << int(c.Attribute);
+    }
+}
+
+class TextScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (auto& row : Cells) {
+            for (auto& cell : row) {
+                cell[0] = ' ';
+                cell[1] = 0x07;
+            }
+        }
+    }
+    void Put(int row, int column, const char* text, uint8_t attribute) {
+        for (size_t i = 0; text[i] != '\0'; ++i) {
+            Cells[row][column + int(i)][0] = uint8_t(text[i]);
+            Cells[row][column + int(i)][1] = attribute;
+        }
+    }
+    TextCells Cells;
+};
+
+TEST_F(TextScreenTest, RowsArePlacedAndColouredWhereTheColoursChange) {
+    Put(0, 0, "Hi", 0x1E);
+    Cells[1][0][0] = 0xC9;  // a box corner
+    Cells[1][1][0] = 0;     // shows as a blank
+    std::string out;
+    AppendTextScreen(out, Cells, 2, true);
+    const std::string blank78(78, ' ');
+    EXPECT_EQ(out, "\x1b[1;1H\x1b[93;44mHi\x1b[37;40m" + blank78 + "\x1b[2;1H\x1b[37;40m\xe2\x95\x94 " + blank78 +
+                       "\x1b[0m");
+    out.clear();
+    AppendTextScreen(out, Cells, 2, false);
+    EXPECT_NE(out.find("\x1b[2;1H\x1b[37;40m? "), std::string::npos) << "no UTF-8: a question mark";
+}
+
+TEST_F(TextScreenTest, WhatStaysAfterTheEndStopsAtTheLastRowShowingAnything) {
+    Put(0, 0, "first", 0x0E);
+    Put(3, 10, "fourth", 0x0E);
+    std::string out;
+    AppendTextLines(out, Cells, true);
+    int lines = 0;
+    for (size_t at = out.find("\r\n"); at != std::string::npos; at = out.find("\r\n", at + 2)) ++lines;
+    EXPECT_EQ(lines, 4);
+    EXPECT_EQ(out.find("\x1b[1;1H"), std::string::npos) << "lines of text, not placed";
+    EXPECT_NE(out.find("\x1b[93;40mfourth"), std::string::npos);
+    // A blue background shows even without characters.
+    Cells[6][0][1] = 0x10;
+    out.clear();
+    AppendTextLines(out, Cells, true);
+    lines = 0;
+    for (size_t at = out.find("\r\n"); at != std::string::npos; at = out.find("\r\n", at + 2)) ++lines;
+    EXPECT_EQ(lines, 7);
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The include graph runs one way: the demo -> the model PC <- the hosts.
+# Each rule names the folders whose files may not include the given paths;
+# a violation is printed as FILE: INCLUDE and fails the test.
+set -uo pipefail
+cd "${1:-$(dirname "$0")/..}"
+
+status=0
+# forbid FOLDERS... -- PATTERN: no file under FOLDERS includes a path matching PATTERN.
+forbid() {
+    local folders=() pattern
+    while [ "$1" != "--" ]; do folders+=("$1"); shift; done
+    pattern=$2
+    local found
+    found=$(grep -rHnE --include='*.h' --include='*.cpp' "^#include \"(${pattern})" "${folders[@]}" 2>/dev/null |
+            grep -vE -f <(printf '%s\n' "${ALLOWED[@]}") )
+    if [ -n "$found" ]; then
+        echo "$found"
+        status=1
+    fi
+}
+
+# Known exceptions, as patterns of grep's "FILE:LINE:TEXT" lines; each is to go.
+ALLOWED=('^$')  # known exceptions: none in the demo
+
+demo=(app timing engine meshes vga mouse objlist)
+# The demo sees the PC as a DOS program does, and never a host.
+forbid "${demo[@]}" -- 'host/|tools/|platform/host\.h|platform/machine\.h'
+# Nothing below app/ includes app/.
+forbid timing engine meshes vga mouse objlist -- 'app/'
+# The model PC includes only itself.
+forbid platform -- '(app|timing|engine|meshes|vga|mouse|objlist|host|tools|tests)/'
+# The build's tools depend only downward.
+forbid tools -- '(app|timing|engine|meshes|vga|mouse|objlist|host|tests)/'
+# Inside host/: the screen is below every backend; a backend never includes
+# another; what every display shares never includes a backend (main.cpp,
+# which puts the built ones together, excepted).
+forbid host/screen -- 'host/(window|terminal|record)/|app/'
+forbid host/window -- 'host/(terminal|record)/|app/'
+forbid host/terminal -- 'host/(window|record)/|app/'
+forbid host/record -- 'host/(window|terminal)/|app/'
+ALLOWED+=('^host/(main|snapshots)\.cpp:')
+for file in host/*.cpp host/*.h; do
+    forbid "$file" -- 'host/(window|terminal|record)/|app/'
+done
+
+[ $status -eq 0 ] && echo "layers: every include runs the way the layers do"
+exit $status
