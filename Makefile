@@ -2,9 +2,13 @@
 #   make run    build (Release) and play the demo
 #   make test   build and run every test
 #   make bench  build and run the benchmarks
+#   make bench-fpu  the software 80-bit type against the x87: each operation,
+#               and the whole demo's --timedemo in both builds
 #   make check  the sanitized build (preset asan): every test, then the demo
 #               played headless; any sanitizer report fails it
 #   make fuzz   the loaders' fuzzers (preset fuzz, clang), FUZZ_SECONDS each
+#   make test-soft  every test with Real the software 80-bit type (build-soft/),
+#               which must play the reference frame logs as the x87 does
 #   make headless  nk3d with no backend, configured as on a machine without
 #               SDL2, chafa, tickit, giflib, libpng or zlib; plays the demo
 #               and compares its frame log with the reference
@@ -14,7 +18,7 @@ CMAKE_FLAGS ?=
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build run test bench check fuzz headless bootstrap bootstrap-test clean
+.PHONY: all build run test test-soft bench bench-fpu check fuzz headless bootstrap bootstrap-test clean
 
 all: build
 
@@ -36,9 +40,22 @@ test: bootstrap-test
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+SOFT_BUILD := build-soft
+test-soft: bootstrap-test
+	cmake -S . -B $(SOFT_BUILD) -DCMAKE_BUILD_TYPE=Release -DNK3D_SOFT_FPU=ON $(CMAKE_FLAGS)
+	cmake --build $(SOFT_BUILD) -j $(JOBS)
+	ctest --test-dir $(SOFT_BUILD) --output-on-failure -j $(JOBS)
+
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target nk3d_benches
 	@for b in $(BUILD)/bench/*/*_bench $(BUILD)/bench/host/*/*_bench; do echo "== $$b"; $$b; done
+
+bench-fpu: build
+	cmake -S . -B $(SOFT_BUILD) -DCMAKE_BUILD_TYPE=Release -DNK3D_SOFT_FPU=ON $(CMAKE_FLAGS)
+	cmake --build $(SOFT_BUILD) -j $(JOBS) --target nk3d
+	cmake --build $(BUILD) -j $(JOBS) --target platform_bench
+	$(BUILD)/bench/platform/platform_bench
+	bench/fpu_timedemo.sh $(BUILD) $(SOFT_BUILD)
 
 # The sanitizers stop at their first report and also write it under
 # build-asan/sanitizer-reports/, so that a report from a program a test

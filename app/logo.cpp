@@ -77,7 +77,7 @@ void LogoIntro() {
         // The second drawing divides by a scale 0.003 larger, doubling each
         // stroke; both scales stay in extended precision.
         DrawLogo(1 + Real{1} / i);
-        DrawLogo(Real{1} / i + 1.003L);
+        DrawLogo(Real{1} / i + 1.003_real);
         Engine.BaseColor = Low8(Engine.BaseColor + 1);
     }
     WaitHundredths(100);

@@ -7,6 +7,23 @@ if(NK3D_WERROR)
   target_compile_options(nk3d_warnings INTERFACE -Werror)
 endif()
 
+# Real is the hardware's long double where that is the x87's 80-bit format,
+# the software type everywhere else (or when asked for).
+include(CheckCXXSourceCompiles)
+check_cxx_source_compiles([[
+#include <limits>
+static_assert(std::numeric_limits<long double>::digits == 64 &&
+              std::numeric_limits<long double>::max_exponent == 16384);
+int main() { return 0; }
+]] NK3D_LONG_DOUBLE_IS_X87)
+if(NK3D_SOFT_FPU OR NOT NK3D_LONG_DOUBLE_IS_X87)
+  set(NK3D_USE_SOFT_FPU ON)
+  message(STATUS "nk3d: Real is the software 80-bit type")
+else()
+  set(NK3D_USE_SOFT_FPU OFF)
+  message(STATUS "nk3d: Real is the x87's long double")
+endif()
+
 # The fuzzers are sanitized builds too: a fault they find must stop them.
 if(NK3D_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")

@@ -15,6 +15,19 @@
 
 FastPathCount FastPathCounts[static_cast<int>(FastPath::Count)];
 
+namespace {
+
+// An extended value as a double (for constants).
+[[maybe_unused]] double AsDouble(Real x) {
+#if NK3D_SOFT_FPU
+    return fpu::ToDouble(x);
+#else
+    return static_cast<double>(x);
+#endif
+}
+
+}  // namespace
+
 const char* FastPathName(FastPath path) {
     switch (path) {
     case FastPath::Difference: return "difference";
@@ -30,6 +43,13 @@ const char* FastPathName(FastPath path) {
     return "?";
 }
 
+void WatchTurnArgument(float angle) {
+    WatchMathCall(MathCall::Sin, static_cast<Real>(angle));
+    WatchMathCall(MathCall::Cos, static_cast<Real>(angle));
+}
+
+void WatchArcTanArgument(float dv, float du) { WatchMathCall(MathCall::ArcTan, static_cast<Real>(dv) / du); }
+
 void ResetFastPathCounts() {
     for (FastPathCount& c : FastPathCounts) c = {};
 }
@@ -40,14 +60,14 @@ float ExactSum(float a, float b) { return StoreFloat(static_cast<Real>(a) + b); 
 float ExactRadius(float pu, float pv, float u, float v) {
     const Real du = static_cast<Real>(pu) - u;
     const Real dv = static_cast<Real>(pv) - v;
-    return StoreFloat(std::sqrt(du * du + dv * dv));
+    return StoreFloat(SquareRoot(du * du + dv * dv));
 }
-float ExactArcTan(float dv, float du) { return StoreFloat(std::atan(static_cast<Real>(dv) / du)); }
+float ExactArcTan(float dv, float du) { return StoreFloat(ArcTan(static_cast<Real>(dv) / du)); }
 float ExactTurnU(float angle, float radius, float pu) {
-    return StoreFloat(std::cos(static_cast<Real>(angle)) * static_cast<Real>(radius) + pu);
+    return StoreFloat(Cos(static_cast<Real>(angle)) * static_cast<Real>(radius) + pu);
 }
 float ExactTurnV(float angle, float radius, float pv) {
-    return StoreFloat(std::sin(static_cast<Real>(angle)) * static_cast<Real>(radius) + pv);
+    return StoreFloat(Sin(static_cast<Real>(angle)) * static_cast<Real>(radius) + pv);
 }
 float ExactFactor(int16_t view, float z) {
     const Real v = view;
@@ -88,6 +108,9 @@ __attribute__((target("avx2"))) __m256d Abs4(__m256d x) {
 // whose interval holds a rounding point is done again by the extended path.
 __attribute__((target("avx2"))) void TurnQuadAvx2(const float* angle, const float* radius, float pu,
                                                   float pv, float* u, float* v) {
+    if (WatchMathCall != nullptr) [[unlikely]] {
+        for (int lane = 0; lane < 4; ++lane) WatchTurnArgument(angle[lane]);
+    }
     const __m256d a = _mm256_cvtps_pd(_mm_loadu_ps(angle));
     const __m256d r = _mm256_cvtps_pd(_mm_loadu_ps(radius));
     const __m256d scale = _mm256_set1_pd(0x1p-46);
@@ -160,14 +183,15 @@ __attribute__((target("avx2"))) __m256d AbsDifference4(__m256d a, __m256d b, con
 // at most one applies; a point with AbsDU 0 and AbsDV not 0 has u == pu and
 // v != pv and always takes one (so its angle never depends on the point
 // before). Three of them store C - A, C + A or C - A with C the extended pi
-// or 2 pi: in double, C_d (the extended constant rounded to double, off by
-// at most 2^-51) plus or minus A, rounded once: 2^-51 + |y| u from the
+// or 2 pi: in double, C_d (the extended constant converted to double, off
+// by at most one ulp, 2^-50, however the conversion rounds) plus or minus
+// A, rounded once: 2^-50 + |y| u from the
 // extended value C + A, which itself is rounded by |y| w. Twice that plus
 // |y| 2^-51 is below 2^-49 + |y| 2^-49. A lane with a not-a-number in it
 // goes to Sequential: its angle may be the previous point's.
 __attribute__((target("avx2"))) void PolarQuadAvx2(const float* u, const float* v, float pu, float pv,
                                                    PolarQuad& q) {
-    static const double pi = static_cast<double>(Pi), two_pi = static_cast<double>(TwoPi);
+    static const double pi = AsDouble(Pi), two_pi = AsDouble(TwoPi);
     static const double pi_f = StoreFloat(Pi), half_pi_f = StoreFloat(HalfPi),
                         three_half_pi_f = StoreFloat(ThreeHalfPi);
     const __m256d pu4 = _mm256_set1_pd(pu), pv4 = _mm256_set1_pd(pv);
@@ -198,6 +222,11 @@ __attribute__((target("avx2"))) void PolarQuadAvx2(const float* u, const float* 
     const __m256d a = _ZGVdN4v_atan(_mm256_div_pd(abs_dv, abs_du));
     __m128 arctan = SingleFloat4(a, _mm256_mul_pd(Abs4(a), _mm256_set1_pd(0x1p-46)), good);
     FastPathTally(FastPath::ArcTan).Tried += std::popcount(static_cast<unsigned>(with_du));
+    if (WatchMathCall != nullptr) [[unlikely]] {
+        for (int lane = 0; lane < 4; ++lane) {
+            if (with_du & (1 << lane)) WatchArcTanArgument(q.AbsDV[lane], q.AbsDU[lane]);
+        }
+    }
     if ((with_du & ~good) != 0) {
         float lanes[4];
         _mm_storeu_ps(lanes, arctan);

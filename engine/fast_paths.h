@@ -21,6 +21,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/arith.h"
+
 #ifndef NK3D_FAST_PATHS
 #define NK3D_FAST_PATHS 1
 #endif
@@ -75,6 +77,12 @@ const char* FastPathName(FastPath path);
 void ResetFastPathCounts();
 
 inline FastPathCount& FastPathTally(FastPath path) { return FastPathCounts[static_cast<int>(path)]; }
+
+// The shortcuts skip the extended functions, but not the watch on their
+// arguments (platform/arith.h): a test that follows every argument the
+// demo's expressions meet still sees them all.
+void WatchTurnArgument(float angle);
+void WatchArcTanArgument(float dv, float du);
 
 // The extended expressions themselves: the fallbacks, and all there is with
 // the shortcuts off.
@@ -189,6 +197,7 @@ inline double ArcTanBound(double a) { return std::fabs(a) * 0x1p-46; }
 
 inline float StoredArcTan(float dv, float du) {
     ++FastPathTally(FastPath::ArcTan).Tried;
+    if (WatchMathCall != nullptr) [[unlikely]] WatchArcTanArgument(dv, du);
     const double a = std::atan(static_cast<double>(dv) / du);
     float out;
     if (SingleFloat(a, ArcTanBound(a), out)) return out;
@@ -198,6 +207,7 @@ inline float StoredArcTan(float dv, float du) {
 
 inline void StoredTurn(float angle, float radius, float pu, float pv, float& u, float& v) {
     FastPathTally(FastPath::Turn).Tried += 2;
+    if (WatchMathCall != nullptr) [[unlikely]] WatchTurnArgument(angle);
     double s, c;
     ::sincos(angle, &s, &c);
     u = TurnLane(c, radius, pu, ExactTurnU, angle);

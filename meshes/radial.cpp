@@ -30,8 +30,8 @@ void PutCorner(uint16_t k, int32_t cell, float angle, int16_t y) {
 
 void PolarPoint(int16_t CenterX, int16_t CenterZ, int16_t RadiusX, int16_t RadiusZ,
                 float Angle, float& X, float& Z) {
-    X = StoreFloat(CenterX + RadiusX * std::sin(Real(Angle)));
-    Z = StoreFloat(CenterZ + RadiusZ * std::cos(Real(Angle)));
+    X = StoreFloat(CenterX + RadiusX * Sin(Real(Angle)));
+    Z = StoreFloat(CenterZ + RadiusZ * Cos(Real(Angle)));
 }
 
 void BuildRadialMesh(uint16_t Sectors, uint16_t Rings) {

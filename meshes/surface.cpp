@@ -11,8 +11,8 @@
 namespace {
 
 // The offsets fixed inside SurfacePoint; they equal the only call's centre.
-inline constexpr Real OffsetX = 320.0L;
-inline constexpr Real OffsetY = 240.0L;
+inline constexpr Real OffsetX = 320.0_real;
+inline constexpr Real OffsetY = 240.0_real;
 
 // The parameter steps as the loops hold them: 1.25600004196167 and
 // 0.3141592741012573.
@@ -21,7 +21,7 @@ const float StepT = StoreFloat(Pi / 10);
 // The bounds differ on purpose: 2 pi lets a sixth column of S through
 // (6.28000020980835), which 6.28 would stop; 6.28 stops T after 20 rows.
 inline constexpr Real BoundS = TwoPi;
-inline constexpr Real BoundT = 6.28L;
+inline constexpr Real BoundT = 6.28_real;
 
 // The arguments of every call BuildSurface makes.
 inline constexpr int16_t CallCenterX = 320, CallCenterY = 240, CallCenterZ = 50, CallRadius = 100;
@@ -36,13 +36,13 @@ float WholeNumber(Real x) {
 
 void SurfacePoint(float S, float T, float& X, float& Y, float& Z,
                   int16_t CenterX, int16_t CenterY, int16_t CenterZ, int16_t Radius) {
-    const Real sinT = std::sin(static_cast<Real>(T));
+    const Real sinT = Sin(static_cast<Real>(T));
     const float a1 = StoreFloat(Radius * sinT + OffsetX);
-    const float a2 = StoreFloat(Radius * std::cos(static_cast<Real>(T)) + OffsetY);
+    const float a2 = StoreFloat(Radius * Cos(static_cast<Real>(T)) + OffsetY);
     const float d1 = StoreFloat(static_cast<Real>(CenterX) - a1);
     const float d2 = StoreFloat(static_cast<Real>(CenterY) - a2);
-    X = WholeNumber(CenterX + std::sin(static_cast<Real>(S)) * d1);
-    Y = WholeNumber(CenterY + std::cos(static_cast<Real>(S)) * d2);
+    X = WholeNumber(CenterX + Sin(static_cast<Real>(S)) * d1);
+    Y = WholeNumber(CenterY + Cos(static_cast<Real>(S)) * d2);
     Z = WholeNumber(CenterZ + Radius * sinT);
 }
 

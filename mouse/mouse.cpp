@@ -54,7 +54,7 @@ uint16_t ResetMouse() {
         // columns centres at 320 and needs x halved, one counting 320 does not.
         GetMousePosition(MouseRegs.BX, MouseRegs.CX, MouseRegs.DX);
         const auto centreX = static_cast<int16_t>(MouseRegs.CX);
-        const auto columns = static_cast<int64_t>(std::round(static_cast<Real>(centreX) / 160));
+        const auto columns = RoundAwayToInt64(static_cast<Real>(centreX) / 160);
         // Kept on purpose: a centre below 80 gives -1, stored as 255, after
         // which every x read in mode 13h is 0.
         MouseXShift = Low8(columns - 1);

@@ -7,28 +7,107 @@
 #include <cstdint>
 #include <limits>
 
-// An expression of the FPU: 80-bit extended precision on this machine.
+#if NK3D_SOFT_FPU
+#include "platform/extended.h"
+#include "platform/extended_math.h"
+#endif
+
+// An expression of the FPU: 80-bit extended precision. Where the machine's
+// long double is that format (x86), it is the hardware's; everywhere else
+// (and in a build configured with NK3D_SOFT_FPU) the software type, which
+// gives the same bits.
+#if NK3D_SOFT_FPU
+using Real = fpu::Extended;
+
+// A constant of the program from its decimal text, as the PC's compiler
+// rounds it: 1.003_real.
+consteval Real operator""_real(const char* text) {
+    const Real v = fpu::FromDecimal(text);
+    if (fpu::IsNaN(v)) throw "not a decimal constant";  // stops the build
+    return v;
+}
+
+using fpu::Abs;
+inline Real SquareRoot(Real x) { return fpu::Sqrt(x); }
+
+// Rounding an expression into a 32-bit float field.
+inline constexpr float StoreFloat(Real x) { return fpu::ToFloat(x); }
+#else
 using Real = long double;
 
-static_assert(std::numeric_limits<Real>::digits == 64, "needs the x87 80-bit extended type");
+static_assert(std::numeric_limits<Real>::digits == 64 && std::numeric_limits<Real>::max_exponent == 16384,
+              "long double is not the 80-bit format here: configure with -DNK3D_SOFT_FPU=ON");
+
+consteval Real operator""_real(long double v) { return v; }
+consteval Real operator""_real(unsigned long long v) { return static_cast<Real>(v); }
+
+inline Real SquareRoot(Real x) { return std::sqrt(x); }
+inline Real Abs(Real x) { return std::fabs(x); }
+
+inline float StoreFloat(Real x) { return static_cast<float>(x); }
+#endif
+
+// The transcendental functions, as the PC's maths library gives them.
+// Tests watch the arguments they meet through the hook (null otherwise).
+enum class MathCall : uint8_t { Sin, Cos, ArcTan };
+inline void (*WatchMathCall)(MathCall call, Real argument) = nullptr;
+
+inline Real Sin(Real x) {
+    if (WatchMathCall != nullptr) [[unlikely]] WatchMathCall(MathCall::Sin, x);
+#if NK3D_SOFT_FPU
+    return fpu::Sine(x);
+#else
+    return std::sin(x);
+#endif
+}
+inline Real Cos(Real x) {
+    if (WatchMathCall != nullptr) [[unlikely]] WatchMathCall(MathCall::Cos, x);
+#if NK3D_SOFT_FPU
+    return fpu::Cosine(x);
+#else
+    return std::cos(x);
+#endif
+}
+inline Real ArcTan(Real x) {
+    if (WatchMathCall != nullptr) [[unlikely]] WatchMathCall(MathCall::ArcTan, x);
+#if NK3D_SOFT_FPU
+    return fpu::ArcTangent(x);
+#else
+    return std::atan(x);
+#endif
+}
+
+// sin x and cos x at once: the same two values as Sin and Cos, for less
+// work where the software type computes them.
+inline void SinAndCos(Real x, Real& sine, Real& cosine) {
+    if (WatchMathCall != nullptr) [[unlikely]] {
+        WatchMathCall(MathCall::Sin, x);
+        WatchMathCall(MathCall::Cos, x);
+    }
+#if NK3D_SOFT_FPU
+    fpu::SineCosine(x, sine, cosine);
+#else
+    sine = std::sin(x);
+    cosine = std::cos(x);
+#endif
+}
 
 // Extended-precision constants, as the FPU loads them.
-inline constexpr Real Pi = 3.14159265358979323846264338327950288L;
+inline constexpr Real Pi = 3.14159265358979323846264338327950288_real;
 inline constexpr Real TwoPi = 2 * Pi;
 inline constexpr Real HalfPi = Pi / 2;
 inline constexpr Real ThreeHalfPi = 3 * Pi / 2;
-
-// Rounding an expression into a 32-bit float field.
-inline float StoreFloat(Real x) { return static_cast<float>(x); }
 
 // Conversion to an integer: nearest, halves to even (the FPU's default mode).
 // A value beyond 2^62 (or not a number) has no integer here; it gives
 // the FPU's "integer indefinite", the lowest 64-bit value, instead of reaching
 // an undefined C++ conversion.
 inline int64_t RoundToInt64(Real x) {
-    constexpr Real limit = 0x1p62L;  // far beyond any coordinate, well inside int64
-    if (!(std::fabs(x) < limit)) return std::numeric_limits<int64_t>::min();
-#if defined(__x86_64__) || defined(__i386__)
+    const Real limit = Real{int64_t{1} << 62};  // far beyond any coordinate, well inside int64
+    if (!(Abs(x) < limit)) return std::numeric_limits<int64_t>::min();
+#if NK3D_SOFT_FPU
+    return fpu::ToInt64(x);
+#elif defined(__x86_64__) || defined(__i386__)
     // The FPU's own store of an integer, in its current rounding mode
     // (nearest, halves to even), without a library call.
     int64_t n;
@@ -36,6 +115,17 @@ inline int64_t RoundToInt64(Real x) {
     return n;
 #else
     return std::llrint(x);  // the current rounding mode: nearest, halves to even
+#endif
+}
+
+// Conversion to an integer with halves away from zero (the runtime's Round).
+inline int64_t RoundAwayToInt64(Real x) {
+    const Real limit = Real{int64_t{1} << 62};
+    if (!(Abs(x) < limit)) return std::numeric_limits<int64_t>::min();
+#if NK3D_SOFT_FPU
+    return fpu::ToInt64(fpu::RoundHalfAway(x));
+#else
+    return static_cast<int64_t>(std::round(x));
 #endif
 }
 

@@ -187,7 +187,7 @@ std::vector<uint8_t> LogoBytes(const std::vector<LogoPoint>& points) {
 
 std::string LogoOffScreen(const std::vector<LogoPoint>& points) {
     for (int i = 1; i <= 20; ++i) {
-        const Real scales[2] = {1 + Real(1) / i, Real(1) / i + 1.003L};
+        const Real scales[2] = {1 + Real(1) / i, Real(1) / i + 1.003_real};
         for (const Real scale : scales) {
             for (const LogoPoint& p : points) {
                 const int64_t x = RoundToInt64(Add16(p.X, int16_t(i)) / scale);

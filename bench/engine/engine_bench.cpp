@@ -82,9 +82,9 @@ float BareMath(float delta) {
     for (int i = 1; i <= e.VertexCount; ++i) {
         const Real du = static_cast<Real>(e.VertX[i]) - e.PivotU;
         const Real dv = static_cast<Real>(e.VertZ[i]) - e.PivotV;
-        const Real radius = std::sqrt(du * du + dv * dv);
-        const Real angle = std::atan(std::fabs(dv) / (std::fabs(du) + 1)) + delta;
-        sum += std::cos(angle) * radius + std::sin(angle) * radius;
+        const Real radius = SquareRoot(du * du + dv * dv);
+        const Real angle = ArcTan(Abs(dv) / (Abs(du) + 1)) + delta;
+        sum += Cos(angle) * radius + Sin(angle) * radius;
     }
     return StoreFloat(sum);
 }
@@ -185,5 +185,30 @@ void BM_RenderGridFilledWithEdges(benchmark::State& state) {
     ReportFrames(state, before);
 }
 BENCHMARK(BM_RenderGridFilledWithEdges);
+
+// The heaviest frame of the demo: the terrain's turn leg at a multiple of
+// 55 turns, applies, and prepares about two axes before it draws its 2,116
+// vertices (here filled and edged, the most a frame draws). Goal with the
+// software 80-bit type: well under a clock tick of 55 ms.
+void BM_HeaviestTerrainFrame(benchmark::State& state) {
+    StartEngine();
+    BuildGrid();
+    TurnOnce();
+    Engine.FillPolygons = true;
+    for (auto _ : state) {
+        TurnAngles(StoreFloat(Real{Engine.AngleStep} / 3));
+        ApplyRotation();
+        Engine.RotationAxis = 2;
+        PrepareRotation();
+        ApplyRotation();
+        Engine.RotationAxis = 1;
+        PrepareRotation();
+        ApplyRotation();
+        RenderFrame(Engine.VertexCount);
+    }
+    state.counters["ms/frame"] = benchmark::Counter(double(state.iterations()) / 1000,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_HeaviestTerrainFrame);
 
 }  // namespace

@@ -101,14 +101,14 @@ TEST_F(DemoTest, DrawLogoScalesRoundsHalvesToEvenAndWrapsSums) {
         uint16_t pixel;  // window offset of the one pixel drawn
     };
     const Case cases[] = {
-        {"0.5 and 0.5 round to 0", 1, 1, 0, 2.0L, 0},
-        {"1.5 to 2, 2.5 to 2", 3, 5, 0, 2.0L, 2 + 320 * 2},
-        {"3.5 to 4, 4.5 to 4", 7, 9, 0, 2.0L, 4 + 320 * 4},
-        {"offsets are added first", 10, 20, 5, 1.5L, 10 + 320 * 17},
+        {"0.5 and 0.5 round to 0", 1, 1, 0, 2.0_real, 0},
+        {"1.5 to 2, 2.5 to 2", 3, 5, 0, 2.0_real, 2 + 320 * 2},
+        {"3.5 to 4, 4.5 to 4", 7, 9, 0, 2.0_real, 4 + 320 * 4},
+        {"offsets are added first", 10, 20, 5, 1.5_real, 10 + 320 * 17},
         // 2 / (4/3) is 1.5 in extended precision; a float scale gives 1.4999.
         {"the quotient is not rounded to a float", 1, 1, 1, 1 + Real{1} / 3, 2 + 320 * 2},
         // 32767 + 1 wraps to -32768: (-16384, 0), offset 49152 in the window.
-        {"the sum is 16-bit", 32767, -1, 1, 2.0L, 49152},
+        {"the sum is 16-bit", 32767, -1, 1, 2.0_real, 49152},
     };
     for (const Case& c : cases) {
         PowerOn(Config);
@@ -137,7 +137,7 @@ TEST_F(DemoTest, DrawLogoDrawsOneSegmentPerPair) {
     Engine.LogoX[3] = 100; Engine.LogoY[3] = 100;
     Engine.LogoX[4] = 100; Engine.LogoY[4] = 150;
     Engine.BaseColor = 7;
-    DrawLogo(2.0L);
+    DrawLogo(2.0_real);
     int drawn = 0;
     for (uint32_t i = 0; i < pc::VisibleBytes; ++i) drawn += pc::Vga.Window[i] != 0;
     EXPECT_EQ(drawn, 6);  // (5, 5) to (10, 5)

@@ -122,19 +122,19 @@ TEST_F(DemoTest, SurfaceKeysSteerTheSpins) {
         float spinX, spinY;
     };
     const Case cases[] = {
-        {"+", StoreFloat(half + 0.1L), 0.16f},
-        {"-", StoreFloat(half - 0.1L), 0.16f},
-        {"*", half, StoreFloat(step + 0.1L)},
-        {"/", half, StoreFloat(step - 0.1L)},
-        {"++", StoreFloat(StoreFloat(half + 0.1L) + 0.1L), 0.16f},
+        {"+", StoreFloat(half + 0.1_real), 0.16f},
+        {"-", StoreFloat(half - 0.1_real), 0.16f},
+        {"*", half, StoreFloat(step + 0.1_real)},
+        {"/", half, StoreFloat(step - 0.1_real)},
+        {"++", StoreFloat(StoreFloat(half + 0.1_real) + 0.1_real), 0.16f},
         {"1", 0.16f, 0.16f},
         {"2", half, 0.16f},
         {"4", StoreFloat(step / 4), 0.16f},
         // The number keys set the speed; they do not scale it.
         {"+3", StoreFloat(step / 3), 0.16f},
-        {"3+", StoreFloat(StoreFloat(step / 3) + 0.1L), 0.16f},
+        {"3+", StoreFloat(StoreFloat(step / 3) + 0.1_real), 0.16f},
         // Nothing bounds a speed: two "/" turn the spin about Y round.
-        {"//", half, StoreFloat(StoreFloat(step - 0.1L) - 0.1L)},
+        {"//", half, StoreFloat(StoreFloat(step - 0.1_real) - 0.1_real)},
         // Keys off the table are read and ignored.
         {"a5 ", half, 0.16f},
     };
@@ -148,14 +148,14 @@ TEST_F(DemoTest, SurfaceKeysSteerTheSpins) {
         EXPECT_EQ(SpinY, c.spinY) << c.keys;
         EXPECT_EQ(pc::Stats.Renders, std::strlen(c.keys) + 5) << c.keys;
     }
-    EXPECT_LT(StoreFloat(StoreFloat(step - 0.1L) - 0.1L), 0.0f);
+    EXPECT_LT(StoreFloat(StoreFloat(step - 0.1_real) - 0.1_real), 0.0f);
 }
 
 TEST_F(DemoTest, SurfaceTwoCodeKeyActsCodeByCode) {
     // The zero and the scan code of F1 (59) are each off the table; the "+"
     // queued behind them is only reached in the third frame, and acts.
     ASSERT_EQ(Play(apptest::SurfaceProgram, {ScanAt(0, F1), CharAt(0, '+')}), 0);
-    EXPECT_EQ(SpinX, StoreFloat(StoreFloat(Real{0.16f} / 2) + 0.1L));
+    EXPECT_EQ(SpinX, StoreFloat(StoreFloat(Real{0.16f} / 2) + 0.1_real));
     ASSERT_GE(Trace.Keys.size(), 4u);
     // Three key tests found a key waiting, each frame read one.
     std::size_t reads = 0;

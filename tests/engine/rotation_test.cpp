@@ -251,14 +251,14 @@ PlainPolar PlainPrepare(const std::vector<float>& us, const std::vector<float>& 
     for (size_t k = 0; k < us.size(); ++k) {
         const Real u = us[k], v = vs[k];
         const Real du = static_cast<Real>(pu) - u, dv = static_cast<Real>(pv) - v;
-        out.radius.push_back(StoreFloat(std::sqrt(du * du + dv * dv)));
-        out.absDV = StoreFloat(std::fabs(v - pv));
-        out.absDU = StoreFloat(std::fabs(u - pu));
+        out.radius.push_back(StoreFloat(SquareRoot(du * du + dv * dv)));
+        out.absDV = StoreFloat(Abs(v - pv));
+        out.absDU = StoreFloat(Abs(u - pu));
         float& a = out.polar;
         if (out.absDU == 0.0f && out.absDV == 0.0f) {
             a = 0.0f;
         } else if (out.absDU != 0.0f) {
-            a = StoreFloat(std::atan(static_cast<Real>(out.absDV) / out.absDU));
+            a = StoreFloat(ArcTan(static_cast<Real>(out.absDV) / out.absDU));
         }
         if (u < pu && v > pv) a = StoreFloat(Pi - a);
         if (u < pu && v < pv) a = StoreFloat(Pi + a);
@@ -322,8 +322,8 @@ TEST_F(RotationTest, ManyPointsMatchThePlainExtendedComputation) {
     for (int k = 0; k < 4 * quads; ++k) {
         if (std::isnan(angles[k]) || std::isnan(Engine.VertRadius[k + 1])) continue;
         const Real a = angles[k], r = Engine.VertRadius[k + 1];
-        EXPECT_PRED2(SameBits, Engine.VertX[k + 1], StoreFloat(std::cos(a) * r + pu)) << k;
-        EXPECT_PRED2(SameBits, Engine.VertY[k + 1], StoreFloat(std::sin(a) * r + pv)) << k;
+        EXPECT_PRED2(SameBits, Engine.VertX[k + 1], StoreFloat(Cos(a) * r + pu)) << k;
+        EXPECT_PRED2(SameBits, Engine.VertY[k + 1], StoreFloat(Sin(a) * r + pv)) << k;
     }
 }
 

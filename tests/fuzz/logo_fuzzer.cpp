@@ -30,7 +30,7 @@ void DrawStep(int step) {
     Engine.LogoOffsetY = int16_t(step);
     Engine.BaseColor = uint8_t(34 + step);
     DrawLogo(1 + Real{1} / step);
-    DrawLogo(Real{1} / step + 1.003L);
+    DrawLogo(Real{1} / step + 1.003_real);
 }
 
 }  // namespace

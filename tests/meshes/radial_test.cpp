@@ -56,9 +56,9 @@ TEST_F(RadialTest, PolarPointPlacesOnTheCircle) {
     };
     const Case cases[] = {
         {160, 100, 10, 10, 0.0f, 160.0f, 110.0f},
-        {160, 100, 40, 40, StoreFloat(HalfPi), 200.0f, StoreFloat(100 + 40 * std::cos(Real(StoreFloat(HalfPi))))},
-        {0, 0, -5, 7, StoreFloat(Pi), StoreFloat(-5 * std::sin(Real(StoreFloat(Pi)))), -7.0f},
-        {-3, 2, 255, 0, 1.0f, StoreFloat(-3 + 255 * std::sin(1.0L)), 2.0f},
+        {160, 100, 40, 40, StoreFloat(HalfPi), 200.0f, StoreFloat(100 + 40 * Cos(Real(StoreFloat(HalfPi))))},
+        {0, 0, -5, 7, StoreFloat(Pi), StoreFloat(-5 * Sin(Real(StoreFloat(Pi)))), -7.0f},
+        {-3, 2, 255, 0, 1.0f, StoreFloat(-3 + 255 * Sin(1.0_real)), 2.0f},
     };
     for (const Case& c : cases) {
         float x = 0, z = 0;
@@ -74,8 +74,8 @@ TEST_F(RadialTest, EqualSamplesGiveCylinders) {
         BuildRadialMesh(Sectors, Rings);
         ASSERT_EQ(Engine.VertexCount, Written);
         for (int k = 1; k <= Written; ++k) {
-            const Real dx = Engine.VertX[k] - 160.0L, dz = Engine.VertZ[k] - 100.0L;
-            ASSERT_NEAR(std::sqrt(dx * dx + dz * dz), h, 2e-5 * h) << "h " << h << " vertex " << k;
+            const Real dx = Engine.VertX[k] - 160.0_real, dz = Engine.VertZ[k] - 100.0_real;
+            ASSERT_NEAR(StoreFloat(SquareRoot(dx * dx + dz * dz)), h, 2e-5 * h) << "h " << h << " vertex " << k;
             const int ring = (k - 1) / (4 * PerRing);
             const int corner = (k - 1) % 4;
             const float y = float(100 + 10 * ring + (corner >= 2 ? 10 : 0));
@@ -117,7 +117,7 @@ TEST_F(RadialTest, TheExtraSectorEndsJustShortOfAFullTurn) {
     EXPECT_EQ(VertexAt(97), (Vertex{160, 110, 355}));
     // The step is 2 pi / 23 rounded to 32 bits.
     const float step = 0.2731819748878479f;
-    EXPECT_EQ(Engine.VertX[2], StoreFloat(160 + 255 * std::sin(Real(step))));
+    EXPECT_EQ(Engine.VertX[2], StoreFloat(160 + 255 * Sin(Real(step))));
 }
 
 TEST_F(RadialTest, CellsSpiralFromRingToRing) {

@@ -120,10 +120,10 @@ TEST_F(BuiltDataTest, LogoFitsTheScreenAtEveryZoomStep) {
     EXPECT_EQ(count % 2, 0) << "every point has its partner";
     ASSERT_EQ(file.size(), 2u + 6 * count);
     for (int step = 1; step <= 20; ++step) {
-        for (const Real scale : {1 + Real(1) / step, Real(1) / step + 1.003L}) {
+        for (const Real scale : {1 + Real(1) / step, Real(1) / step + 1.003_real}) {
             for (int k = 0; k < count; ++k) {
                 const int x = Word(file, 2 + 6 * k), y = Word(file, 4 + 6 * k);
-                const Real sx = std::nearbyint((x + step) / scale), sy = std::nearbyint((y + step) / scale);
+                const int64_t sx = RoundToInt64((x + step) / scale), sy = RoundToInt64((y + step) / scale);
                 ASSERT_TRUE(sx >= 0 && sx <= 319 && sy >= 0 && sy <= 199)
                     << "point " << k + 1 << " (" << x << ", " << y << ") at step " << step;
             }

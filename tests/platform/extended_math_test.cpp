@@ -1,0 +1,108 @@
+// Sine, cosine and arc tangent of the software 80-bit type against the C
+// library's long double functions (the x87 build's): the stored float the
+// same, the 80-bit value at most one unit apart; special, huge and tiny
+// arguments, and sweeps over the demo's kind of argument.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "platform/extended.h"
+#include "platform/extended_math.h"
+#include "tests/support/x87.h"
+
+#ifdef NK3D_TEST_HAS_X87
+
+namespace {
+
+using fpu::Extended;
+using fpu::FromBits;
+using pctest::FromX87;
+using pctest::ToX87;
+
+enum class Fn { Sin, Cos, ArcTan };
+const char* Name(Fn f) { return f == Fn::Sin ? "sin" : f == Fn::Cos ? "cos" : "atan"; }
+
+Extended Soft(Fn f, Extended x) {
+    return f == Fn::Sin ? fpu::Sine(x) : f == Fn::Cos ? fpu::Cosine(x) : fpu::ArcTangent(x);
+}
+
+Extended Library(Fn f, Extended x) {
+    volatile long double v = ToX87(x);
+    return FromX87(f == Fn::Sin ? sinl(v) : f == Fn::Cos ? cosl(v) : atanl(v));
+}
+
+std::string Show(Extended x) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%04X:%016llX (%.21Lg)", x.SignExponent,
+                  static_cast<unsigned long long>(x.Significand), ToX87(x));
+    return text;
+}
+
+// One argument: a NaN where the library gives one, else the same float and
+// at most one unit apart. Counts the 80-bit values that are not identical.
+void ExpectAsLibrary(Fn f, Extended x, int& notIdentical) {
+    const Extended soft = Soft(f, x), library = Library(f, x);
+    if (fpu::IsNaN(library)) {
+        EXPECT_TRUE(fpu::IsNaN(soft)) << Name(f) << " " << Show(x);
+        return;
+    }
+    EXPECT_EQ(std::bit_cast<uint32_t>(fpu::ToFloat(soft)), std::bit_cast<uint32_t>(fpu::ToFloat(library)))
+        << Name(f) << " " << Show(x) << ": " << Show(soft) << ", library " << Show(library);
+    EXPECT_LE(pctest::UlpsApart(soft, library), 1.0) << Name(f) << " " << Show(x) << ": " << Show(soft)
+                                                      << ", library " << Show(library);
+    if (!pctest::SameBits(soft, library)) ++notIdentical;
+}
+
+TEST(ExtendedMathTest, SpecialHugeAndTinyArguments) {
+    const long double pi = 3.14159265358979323846264338327950288L;
+    const std::vector<Extended> arguments = {
+        FromBits(0, 0), FromBits(0x8000, 0), FromBits(0, 1), FromBits(0, 0x7FFFFFFFFFFFFFFF),
+        FromBits(0x0001, 0x8000000000000000), FromX87(0x1p-40L), FromX87(0x1p-31L), FromX87(0x1p-33L),
+        FromX87(0.03L), FromX87(1.0L / 32), FromX87(0.5L), FromX87(1.0L), FromX87(std::nextafterl(1.0L, 2.0L)),
+        FromX87(pi / 4), FromX87(pi / 2), FromX87(pi), FromX87(2 * pi), FromX87(3 * pi / 2), FromX87(15.99L),
+        FromX87(32.0L), FromX87(100.0L), FromX87(710.5L), FromX87(1e6L), FromX87(1e10L), FromX87(1e19L),
+        FromX87(0x1p63L), FromX87(0x1p64L - 1), FromX87(0x1.fffffffffffffffep200L), FromX87(1e300L),
+        FromX87(1e4000L), FromBits(0x7FFE, 0xFFFFFFFFFFFFFFFF),
+        FromX87(1e6L * pi), FromX87(12345678.0L * pi / 2),  // near multiples of pi/2
+        FromBits(0x7FFF, 0x8000000000000000), FromBits(0x7FFF, 0xC000000000000000),
+    };
+    int notIdentical = 0;
+    for (Extended x : arguments) {
+        for (Fn f : {Fn::Sin, Fn::Cos, Fn::ArcTan}) {
+            ExpectAsLibrary(f, x, notIdentical);
+            ExpectAsLibrary(f, fpu::Negate(x), notIdentical);
+        }
+    }
+    EXPECT_LE(notIdentical, 10);
+    // atan of infinity is pi/2 rounded; sin of -0 is -0.
+    EXPECT_PRED2(pctest::SameBits, fpu::ArcTangent(FromBits(0x7FFF, 0x8000000000000000)), FromX87(pi / 2));
+    EXPECT_PRED2(pctest::SameBits, fpu::Sine(FromBits(0x8000, 0)), FromBits(0x8000, 0));
+}
+
+// Angles as the demo's floats (tens of radians, never reduced) and arc
+// tangents of quotients of two floats, as the rotation forms them.
+TEST(ExtendedMathTest, SweepsOverTheDemosKindOfArgument) {
+    std::mt19937 random(2024);
+    std::uniform_real_distribution<float> angle(-80.0f, 80.0f), coordinate(0.0f, 600.0f);
+    int notIdentical = 0;
+    constexpr int Count = 100'000;
+    for (int k = 0; k < Count; ++k) {
+        const Extended a = angle(random);
+        ExpectAsLibrary(Fn::Sin, a, notIdentical);
+        ExpectAsLibrary(Fn::Cos, a, notIdentical);
+        const float dv = coordinate(random), du = coordinate(random);
+        if (du != 0.0f) ExpectAsLibrary(Fn::ArcTan, Extended(dv) / Extended(du), notIdentical);
+        if (::testing::Test::HasFailure()) break;
+    }
+    // The library's results are within a unit but not always the nearest
+    // value, which the software type gives: some 2% differ in the last bit.
+    EXPECT_LE(notIdentical, 3 * Count / 20);
+    std::printf("80-bit values not identical to the library's: %d of %d\n", notIdentical, 3 * Count);
+}
+
+}  // namespace
+
+#endif  // NK3D_TEST_HAS_X87
