@@ -16,6 +16,7 @@
 
 #include "host/host_error.h"
 #include "host/record/capture.h"
+#include "host/record/gif_lzw.h"
 #include "host/record/pending_file.h"
 #include "host/record/gif_timeline.h"
 
@@ -85,6 +86,7 @@ private:
     ColorTable Table_;                    // scratch for a frame's own colour table
     ColorTable TextTable_;                // the same for a text picture's 16 colours
     std::vector<GifPixelType> Row_;       // one canvas row
+    GifLzw Lzw_;                          // the compression of one image
 };
 
 GifRecorder::GifRecorder(const std::string& path) : File_(path), Row_(CanvasWidth) {
@@ -247,6 +249,10 @@ void GifRecorder::WriteImage(const Picture& picture, Rect rect, uint64_t delay, 
     if (EGifPutImageDesc(Gif_.get(), rect.X * scale, rect.Y * scale, rect.W * scale, rect.H * scale, false, table) ==
         GIF_ERROR)
         return Fail();
+    // The pixels are compressed here, to the very bytes giflib's encoder
+    // makes, and handed to giflib as compressed blocks.
+    const ColorMapObject* map = Gif_->Image.ColorMap != nullptr ? Gif_->Image.ColorMap : Gif_->SColorMap;
+    Lzw_.Begin(map->BitsPerPixel);
     for (int y = rect.Y; y < rect.Y + rect.H; ++y) {
         const uint8_t* source = picture.Pixels.data() + size_t(y) * size_t(picture.Width) + size_t(rect.X);
         GifPixelType* row = Row_.data();
@@ -255,10 +261,16 @@ void GifRecorder::WriteImage(const Picture& picture, Rect rect, uint64_t delay, 
         } else {
             std::memcpy(row, source, size_t(rect.W));
         }
-        for (int copy = 0; copy < scale; ++copy) {
-            if (EGifPutLine(Gif_.get(), row, rect.W * scale) == GIF_ERROR) return Fail();
-        }
+        for (int copy = 0; copy < scale; ++copy) Lzw_.Put(row, size_t(rect.W * scale));
     }
+    Lzw_.End();
+    const std::vector<uint8_t>& blocks = Lzw_.Blocks();
+    for (size_t at = 0; at < blocks.size(); at += size_t(blocks[at]) + 1) {
+        const int put = at == 0 ? EGifPutCode(Gif_.get(), std::max(2, map->BitsPerPixel), &blocks[at])
+                                : EGifPutCodeNext(Gif_.get(), &blocks[at]);
+        if (put == GIF_ERROR) return Fail();
+    }
+    if (EGifPutCodeNext(Gif_.get(), nullptr) == GIF_ERROR) return Fail();
 }
 
 void GifRecorder::EmitFrame(int slot, uint64_t delay) {
