@@ -11,10 +11,12 @@
 #include <cstring>
 #include <vector>
 
-#include "host/font.h"
-#include "host/picture.h"
+#include "host/screen/font.h"
+#include "host/screen/picture.h"
+#include "host/screen/screen_state.h"
 #include "host/web/web_keys.h"
-#include "platform/pc.h"
+#include "platform/host.h"
+#include "platform/keys.h"
 
 // The page's side, in library.js.
 extern "C" {
@@ -42,10 +44,11 @@ class PageDisplay final : public Display {
 public:
     explicit PageDisplay(bool virtualTime) : VirtualTime_(virtualTime) {
         Picture_.Pixels.reserve(size_t(pc::TextColumns) * GlyphWidth * pc::TextRows * GlyphHeight);
-        Present();
+        Watch_.Changed();
+        Show(false);
     }
 
-    void Present() override;
+    bool Present(std::string& why) override;
     void Poll() override;
     void WaitForInput(uint32_t milliseconds) override;
     bool TakeHostKey(pc::Keystroke key) override;
@@ -56,30 +59,28 @@ private:
     void TakeScreenshot();
 
     bool VirtualTime_;
+    ScreenWatch Watch_{{.TextPalette = false, .Cursor = true}};
     Picture Picture_;
     std::vector<uint32_t> Rgba_;
-    bool Shown_ = false;            // a picture was handed to the page
-    uint64_t ShownTouches_ = 0;     // pc::ScreenTouches when it was made
-    bool ShownCursor_ = false;      // the text cursor was drawn into it
+    bool ShownCursor_ = false;      // the text cursor was drawn into the last picture
     double LastYield_ = 0;          // virtual time: emscripten_get_now of the last turn given
 };
 
 bool CursorOn(double nowMs) { return static_cast<uint64_t>(nowMs / CursorHalfPeriodMs) % 2 == 0; }
 
-void PageDisplay::Present() {
+bool PageDisplay::Present(std::string&) {
     const double now = emscripten_get_now();
-    const bool text = pc::Vga.Mode != pc::Mode13h;
-    const bool cursorOn = text && CursorOn(now);
-    if (!Shown_ || pc::ScreenTouches != ShownTouches_ || cursorOn != ShownCursor_) Show(cursorOn);
+    const bool cursorOn = pc::InTextMode() && CursorOn(now);
+    if (Watch_.Changed() || cursorOn != ShownCursor_) Show(cursorOn);
     if (VirtualTime_ && now - LastYield_ >= VirtualTimeYieldMs) {
         emscripten_sleep(0);
         LastYield_ = emscripten_get_now();
     }
+    return true;
 }
 
 void PageDisplay::Show(bool cursorOn) {
     CapturePicture(Picture_);
-    ShownTouches_ = pc::ScreenTouches;
     const int row = pc::Console.CursorRow, column = pc::Console.CursorColumn;
     if (cursorOn && Picture_.Text && row >= 0 && row < pc::TextRows && column >= 0 && column < pc::TextColumns) {
         const uint8_t colour = pc::Console.Cells[row][column][1] & 0x0F;
@@ -97,7 +98,6 @@ void PageDisplay::Show(bool cursorOn) {
     Rgba_.resize(Picture_.Pixels.size());
     for (size_t i = 0; i < Rgba_.size(); ++i) Rgba_[i] = palette[Picture_.Pixels[i]];
     nk3d_page_show(Rgba_.data(), Picture_.Width, Picture_.Height);
-    Shown_ = true;
     ShownCursor_ = cursorOn;
 }
 
@@ -111,14 +111,15 @@ void PageDisplay::Poll() {
 }
 
 void PageDisplay::WaitForInput(uint32_t milliseconds) {
-    Present();
+    std::string why;
+    Present(why);
     emscripten_sleep(milliseconds);
     Poll();
-    Present();
+    Present(why);
 }
 
 bool PageDisplay::TakeHostKey(pc::Keystroke key) {
-    if (key.Char != 0 || key.Scan != 134) return false;  // F12, the window's screenshot key too
+    if (key.Char != 0 || key.Scan != pc::key::F12) return false;  // the window's screenshot key too
     TakeScreenshot();
     return true;
 }

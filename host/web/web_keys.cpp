@@ -3,11 +3,12 @@
 
 #include <array>
 
-#include "tools/psf_font.h"
+#include "platform/charset.h"
+#include "platform/keys.h"
 
 namespace {
 
-constexpr pc::Keystroke Extended(uint8_t scan) { return {0, scan}; }
+using namespace pc::key;
 
 struct NamedKey {
     std::string_view Name;
@@ -16,62 +17,31 @@ struct NamedKey {
 
 // The keys the browser names that the PC has a code for.
 constexpr std::array<NamedKey, 26> NamedKeys{{
-    {"Enter", {13, 0}},        {"Escape", {27, 0}},       {"Backspace", {8, 0}},
-    {"Tab", {9, 0}},           {"ArrowUp", Extended(72)}, {"ArrowDown", Extended(80)},
-    {"ArrowLeft", Extended(75)}, {"ArrowRight", Extended(77)}, {"Home", Extended(71)},
-    {"End", Extended(79)},     {"Insert", Extended(82)},  {"Delete", Extended(83)},
-    {"PageUp", Extended(73)},  {"PageDown", Extended(81)}, {"F1", Extended(59)},
-    {"F2", Extended(60)},      {"F3", Extended(61)},      {"F4", Extended(62)},
-    {"F5", Extended(63)},      {"F6", Extended(64)},      {"F7", Extended(65)},
-    {"F8", Extended(66)},      {"F9", Extended(67)},      {"F10", Extended(68)},
-    {"F11", Extended(133)},    {"F12", Extended(134)},
+    {"Enter", Char(Enter)},      {"Escape", Char(Escape)},     {"Backspace", Char(Backspace)},
+    {"Tab", Char(Tab)},          {"ArrowUp", Scan(Up)},        {"ArrowDown", Scan(Down)},
+    {"ArrowLeft", Scan(Left)},   {"ArrowRight", Scan(Right)},  {"Home", Scan(Home)},
+    {"End", Scan(End)},          {"Insert", Scan(Insert)},     {"Delete", Scan(Delete)},
+    {"PageUp", Scan(PageUp)},    {"PageDown", Scan(PageDown)}, {"F1", Scan(Function(1))},
+    {"F2", Scan(Function(2))},   {"F3", Scan(Function(3))},    {"F4", Scan(Function(4))},
+    {"F5", Scan(Function(5))},   {"F6", Scan(Function(6))},    {"F7", Scan(Function(7))},
+    {"F8", Scan(Function(8))},   {"F9", Scan(Function(9))},    {"F10", Scan(Function(10))},
+    {"F11", Scan(F11)},          {"F12", Scan(F12)},
 }};
-
-// One UTF-8 character making up all of text, as its code point; false
-// for anything else (an empty, longer or malformed text).
-bool SingleCodePoint(std::string_view text, char32_t& codePoint) {
-    if (text.empty()) return false;
-    const auto lead = static_cast<unsigned char>(text[0]);
-    const size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-    if (length == 0 || text.size() != length) return false;
-    codePoint = length == 1 ? lead : char32_t(lead & (0x7F >> length));
-    for (size_t i = 1; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if ((byte & 0xC0) != 0x80) return false;
-        codePoint = codePoint << 6 | (byte & 0x3F);
-    }
-    return true;
-}
-
-// A typed character as the PC's code: printable ASCII as itself, anything
-// else as the code page 437 code that shows it.
-bool CodeForCharacter(char32_t codePoint, uint8_t& code) {
-    if (codePoint >= 0x20 && codePoint < 0x7F) {
-        code = uint8_t(codePoint);
-        return true;
-    }
-    for (int c = 0x80; c < 256; ++c) {
-        if (Cp437CodePoints[c] == codePoint) {
-            code = uint8_t(c);
-            return true;
-        }
-    }
-    return false;
-}
 
 }  // namespace
 
 WebKey KeyForKeyEvent(std::string_view key, bool ctrl, bool alt, bool meta) {
     for (const NamedKey& named : NamedKeys) {
         if (named.Name != key) continue;
-        if (key == "F12") return {WebKeyAction::Screenshot, {0, 0}};
+        if (named.Key.Char == 0 && named.Key.Scan == F12) return {WebKeyAction::Screenshot, {0, 0}};
         return {WebKeyAction::PcKey, named.Key};
     }
     // A shortcut (Ctrl or Meta with a key) types nothing, as in the window;
     // Ctrl with Alt is AltGr on some systems, which does type.
     if (meta || (ctrl && !alt)) return {};
-    char32_t codePoint = 0;
+    // A typed character: the whole value is one UTF-8 character.
+    char32_t character = 0;
     uint8_t code = 0;
-    if (!SingleCodePoint(key, codePoint) || !CodeForCharacter(codePoint, code)) return {};
-    return {WebKeyAction::PcKey, {code, 0}};
+    if (pc::DecodeUtf8(key, character) != key.size() || key.empty() || !pc::PcCodeOf(character, code)) return {};
+    return {WebKeyAction::PcKey, Char(code)};
 }

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "app/program.h"
-#include "host/options_parse.h"
+#include "host/options.h"
 #include "host/session.h"
 #include "host/web/web_display.h"
 #include "host/web/web_options.h"
-#include "platform/pc.h"
-#include "tools/psf_font.h"
+#include "platform/charset.h"
+#include "platform/host.h"
 
 namespace {
 
@@ -22,18 +22,9 @@ namespace {
 constexpr const char* DataFolder = "/data";
 constexpr const char* FrameLogFile = "/frame-log.tsv";
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | c >> 6));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | c >> 12));
-        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
+// The page is the one display of the web build, and stands where the
+// window stands in the native program: always there, and the one chosen.
+bool PageReachable() { return true; }
 
 }  // namespace
 
@@ -46,7 +37,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* nk3d_screen_text() {
     for (int row = 0; row < pc::TextRows; ++row) {
         for (int column = 0; column < pc::TextColumns; ++column) {
             const uint8_t code = pc::Console.Cells[row][column][0];
-            AppendUtf8(text, code == 0 || code == 255 ? U' ' : Cp437CodePoints[code]);
+            pc::AppendUtf8(text, code == 0 || code == 255 ? U' ' : pc::Cp437CodePoints[code]);
         }
         text.push_back('\n');
     }
@@ -60,16 +51,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nk3d_play(const char* query) {
     std::vector<const char*> argv;
     for (const std::string& argument : arguments) argv.push_back(argument.c_str());
 
+    Backends backends;
+    backends.Window = {PageReachable, OpenPageDisplay};
     Options options;
-    const ParseOutcome parsed = ParseOptions(static_cast<int>(argv.size()), argv.data(), options);
+    const ParseOutcome parsed =
+        ParseOptions(static_cast<int>(argv.size()), argv.data(), options, BuiltIn{true, false, false});
     if (parsed.Status != ParseStatus::Run) {
         std::fprintf(stderr, "%s\n", parsed.Text.c_str());
         return UsageExitCode;
     }
     try {
-        return RunProgramOn(options, OpenPageDisplay, DemoProgram);
+        return RunProgram(options, backends, DemoProgram);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "nk3d: %s\n", error.what());
+        std::fprintf(stderr, "%s\n", HostErrorLine(error.what()).c_str());
         return HostErrorExitCode;
     }
 }
