@@ -12,13 +12,16 @@
 #   make headless  nk3d with no backend, configured as on a machine without
 #               SDL2, chafa, tickit, giflib, libpng or zlib; plays the demo
 #               and compares its frame log with the reference
+#   make web        the web page (emscripten) into build-web/, a static folder
+#   make serve-web  serves build-web/ on http://127.0.0.1:WEB_PORT/
+#   make test-web   the page's tests in headless Chromium
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build run test test-soft bench bench-fpu check fuzz headless bootstrap bootstrap-test clean
+.PHONY: all build run test test-soft bench bench-fpu check fuzz headless web serve-web test-web bootstrap bootstrap-test clean
 
 all: build
 
@@ -104,5 +107,34 @@ headless: bootstrap
 	cmp $(HEADLESS_BUILD)/demo.tsv tests/e2e/reference/demo.tsv
 	@echo "headless: built without any backend, frame log as the reference"
 
+# The web page. emcc cannot run the native tools that make the data files
+# and the console font, so a small native build (no backend) makes them
+# first. Debian's emcc needs NODE_PATH when the node on the PATH is not
+# Debian's own.
+WEB_DIR := build-web
+WEB_BUILD := build-wasm
+WEB_TOOLS := build-web-tools
+WEB_TEST := build-web-test
+WEB_PORT ?= 8000
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
+
+web:
+	@tools/bootstrap.sh web
+	cmake -S . -B $(WEB_TOOLS) -DCMAKE_BUILD_TYPE=Release -DNK3D_WINDOW=OFF -DNK3D_TERMINAL=OFF \
+	  -DNK3D_RECORD=OFF -DNK3D_TESTS=OFF -DNK3D_BENCH=OFF -DNK3D_WEB_TOOLS=ON
+	cmake --build $(WEB_TOOLS) -j $(JOBS) --target nk3d_mkdata nk3d_psf2font
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DNK3D_NATIVE_BUILD=$(CURDIR)/$(WEB_TOOLS) -DNK3D_WEB_DIR=$(CURDIR)/$(WEB_DIR)
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+serve-web: web
+	@echo "nk3d: the demo is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_DIR)
+
+# The native program, when built, is the yardstick of the page's speed.
+test-web: web
+	@tools/bootstrap.sh web-test
+	tests/web/run.sh $(WEB_DIR) $(WEB_TEST) $(BUILD)/nk3d
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WEB_DIR) $(WEB_BUILD) $(WEB_TOOLS) $(WEB_TEST)

@@ -2,6 +2,8 @@
 # Installs the Debian packages the build needs, when any is missing.
 #   tools/bootstrap.sh        what building and playing needs
 #   tools/bootstrap.sh test   that, and what the tests drive (X server, ffmpeg, tmux, clang, a session bus)
+#   tools/bootstrap.sh web    what building the web page needs (emscripten)
+#   tools/bootstrap.sh web-test  that, and what its tests drive (chromium, node and npm)
 set -euo pipefail
 
 build_packages=(
@@ -12,9 +14,19 @@ build_packages=(
 )
 test_packages=(xvfb xauth ffmpeg tmux clang libclang-rt-14-dev dbus-daemon)
 
+web_packages=(emscripten)
+web_test_packages=(chromium python3)
+
 packages=("${build_packages[@]}")
-if [ "${1:-}" = test ]; then
-  packages+=("${test_packages[@]}")
+case "${1:-}" in
+  test) packages+=("${test_packages[@]}") ;;
+  web) packages+=("${web_packages[@]}") ;;
+  web-test) packages+=("${web_packages[@]}" "${web_test_packages[@]}") ;;
+esac
+# The tests' npm client: Debian's, unless a node of another origin (with its
+# own npm) is already installed.
+if [ "${1:-}" = web-test ] && ! command -v npm >/dev/null; then
+  packages+=(nodejs npm)
 fi
 
 missing=()
