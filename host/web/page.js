@@ -88,10 +88,13 @@
       sourceImage.data.set(rgba);
       sourceContext.putImageData(sourceImage, 0, 0);
       draw();
+      // When the page first showed a picture, and first one of the demo's
+      // graphics, since the page began to load: the page's own measure.
       if (firstPictureAt === null) {
         firstPictureAt = performance.now();
         window.nk3dFirstPictureMs = firstPictureAt;
       }
+      if (window.nk3dFirstGraphicsMs === undefined && width === 320) window.nk3dFirstGraphicsMs = performance.now();
     },
     nextKey: function () { return keys.shift() || null; },
     screenshot: function () { saveScreenshot(); },

@@ -120,7 +120,9 @@ for (const [reference, keys] of [['demo.tsv', ''], ['keys.tsv', EscapeScript]]) 
   const session = await page.target().createCDPSession();
   await page.goto(baseUrl + '?frame-log');
   await page.waitForFunction(() => window.nk3dFirstPictureMs !== undefined, { timeout: 10000 });
+  await page.waitForFunction(() => window.nk3dFirstGraphicsMs !== undefined, { timeout: 10000 });
   figures.firstPictureMs = await page.evaluate(() => window.nk3dFirstPictureMs);
+  figures.firstGraphicsMs = await page.evaluate(() => window.nk3dFirstGraphicsMs);
   await page.click('#screen');
   await new Promise((r) => setTimeout(r, 1500));
   const surface = await shownPicture(page);
