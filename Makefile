@@ -107,9 +107,10 @@ headless: bootstrap
 	cmp $(HEADLESS_BUILD)/demo.tsv tests/e2e/reference/demo.tsv
 	@echo "headless: built without any backend, frame log as the reference"
 
-# The web page. emcc cannot run the native tools that make the data files
-# and the console font, so a small native build (no backend) makes them
-# first. Debian's emcc needs NODE_PATH when the node on the PATH is not
+# The web page, computing with the software 80-bit type (WebAssembly's long
+# double is not the x87's). emcc cannot run the native tools that make the
+# data files and the console font, so a small native build (no backend)
+# makes them first. Debian's emcc needs NODE_PATH when the node on the PATH is not
 # Debian's own.
 WEB_DIR := build-web
 WEB_BUILD := build-wasm
@@ -124,7 +125,7 @@ web:
 	  -DNK3D_RECORD=OFF -DNK3D_TESTS=OFF -DNK3D_BENCH=OFF -DNK3D_WEB_TOOLS=ON
 	cmake --build $(WEB_TOOLS) -j $(JOBS) --target nk3d_mkdata nk3d_psf2font
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
-	  -DNK3D_NATIVE_BUILD=$(CURDIR)/$(WEB_TOOLS) -DNK3D_WEB_DIR=$(CURDIR)/$(WEB_DIR)
+	  -DNK3D_SOFT_FPU=ON -DNK3D_NATIVE_BUILD=$(CURDIR)/$(WEB_TOOLS) -DNK3D_WEB_DIR=$(CURDIR)/$(WEB_DIR)
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
 serve-web: web
