@@ -7,7 +7,6 @@
 
 #include <emscripten.h>
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
