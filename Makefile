@@ -134,7 +134,7 @@ serve-web: web
 
 # The native program, when built, is the yardstick of the page's speed.
 test-web: web
-	@tools/bootstrap.sh web-test
+	@tools/bootstrap.sh web-test $(WEB_TEST)
 	tests/web/run.sh $(WEB_DIR) $(WEB_TEST) $(BUILD)/nk3d
 
 clean:

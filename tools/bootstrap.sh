@@ -3,7 +3,8 @@
 #   tools/bootstrap.sh        what building and playing needs
 #   tools/bootstrap.sh test   that, and what the tests drive (X server, ffmpeg, tmux, clang, a session bus)
 #   tools/bootstrap.sh web    what building the web page needs (emscripten)
-#   tools/bootstrap.sh web-test  that, and what its tests drive (chromium, node and npm)
+#   tools/bootstrap.sh web-test [FOLDER]  that, what its tests drive (chromium, node and
+#                             npm), and puppeteer-core from npm into FOLDER (build-web-test)
 set -euo pipefail
 
 build_packages=(
@@ -35,13 +36,26 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "bootstrap: installing ${missing[*]}"
+  sudo=()
+  if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+  export DEBIAN_FRONTEND=noninteractive
+  if ! "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; then
+    "${sudo[@]}" apt-get update
+    "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+fi
 
-echo "bootstrap: installing ${missing[*]}"
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-if ! "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; then
-  "${sudo[@]}" apt-get update
-  "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+# The web page's test driver from npm, into a folder of the build tree
+# (tools/bootstrap.sh web-test FOLDER); it downloads no browser, Debian's
+# chromium is the one it drives.
+if [ "${1:-}" = web-test ]; then
+  folder=${2:-build-web-test}
+  if [ ! -d "$folder/node_modules/puppeteer-core" ]; then
+    echo "bootstrap: installing puppeteer-core into $folder"
+    mkdir -p "$folder"
+    [ -f "$folder/package.json" ] || echo '{"private": true}' >"$folder/package.json"
+    (cd "$folder" && PUPPETEER_SKIP_DOWNLOAD=1 npm install --no-audit --no-fund --loglevel=error puppeteer-core@24)
+  fi
 fi

@@ -2,7 +2,7 @@
 # The web page's tests in headless Chromium, and the page's figures.
 #   tests/web/run.sh WEB_DIR TEST_DIR [NATIVE_NK3D]
 # WEB_DIR is the built page (make web); TEST_DIR a folder of the build tree
-# for puppeteer-core and the test's output; NATIVE_NK3D, when given, a
+# holding puppeteer-core, where the test's output goes too; NATIVE_NK3D, when given, a
 # native program whose --timedemo the page's virtual-time run is set against.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -10,10 +10,10 @@ web_dir=$(realpath "$1")
 test_dir=$(mkdir -p "$2" && realpath "$2")
 native=${3:-}
 
-# The test tool from npm, once per build tree; it downloads no browser.
+# The test driver from npm, put there by tools/bootstrap.sh web-test TEST_DIR.
 if [ ! -d "$test_dir/node_modules/puppeteer-core" ]; then
-  (cd "$test_dir" && [ -f package.json ] || echo '{"private": true}' >"$test_dir/package.json"
-   cd "$test_dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm install --no-audit --no-fund --loglevel=error puppeteer-core@24)
+  echo "tests/web: no puppeteer-core in $test_dir (tools/bootstrap.sh web-test $2 installs it)" >&2
+  exit 1
 fi
 cp tests/web/web_test.mjs "$test_dir/web_test.mjs"
 
