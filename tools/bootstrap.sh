@@ -2,6 +2,7 @@
 # Installs the Debian packages the build needs, when any is missing.
 #   tools/bootstrap.sh        what building and playing needs
 #   tools/bootstrap.sh test   that, and what the tests drive (X server, ffmpeg, tmux, clang, a session bus)
+#   tools/bootstrap.sh cross  what the aarch64 cross build and its run under emulation need
 #   tools/bootstrap.sh web    what building the web page needs (emscripten)
 #   tools/bootstrap.sh web-test [FOLDER]  that, what its tests drive (chromium, node and
 #                             npm), and puppeteer-core from npm into FOLDER (build-web-test)
@@ -14,18 +15,19 @@ build_packages=(
   console-setup-linux
 )
 test_packages=(xvfb xauth ffmpeg tmux clang libclang-rt-14-dev dbus-daemon)
-
+cross_packages=(cmake make libcli11-dev g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user)
 web_packages=(emscripten)
 web_test_packages=(chromium python3)
 
-packages=("${build_packages[@]}")
 case "${1:-}" in
-  test) packages+=("${test_packages[@]}") ;;
-  web) packages+=("${web_packages[@]}") ;;
-  web-test) packages+=("${web_packages[@]}" "${web_test_packages[@]}") ;;
+  test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+  cross) packages=("${cross_packages[@]}") ;;
+  web) packages=("${build_packages[@]}" "${web_packages[@]}") ;;
+  web-test) packages=("${build_packages[@]}" "${web_packages[@]}" "${web_test_packages[@]}") ;;
+  *) packages=("${build_packages[@]}") ;;
 esac
-# The tests' npm client: Debian's, unless a node of another origin (with its
-# own npm) is already installed.
+# The web tests' npm client: Debian's, unless a node of another origin (with
+# its own npm) is already installed.
 if [ "${1:-}" = web-test ] && ! command -v npm >/dev/null; then
   packages+=(nodejs npm)
 fi
@@ -41,9 +43,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo=()
   if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
   export DEBIAN_FRONTEND=noninteractive
-  if ! "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; then
+  install=("${sudo[@]}" apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=600)
+  if ! "${install[@]}" "${missing[@]}"; then
     "${sudo[@]}" apt-get update
-    "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+    "${install[@]}" "${missing[@]}"
   fi
 fi
 
