@@ -9,16 +9,22 @@
 #   make fuzz   the loaders' fuzzers (preset fuzz, clang), FUZZ_SECONDS each
 #   make test-soft  every test with Real the software 80-bit type (build-soft/),
 #               which must play the reference frame logs as the x87 does
+#   make cross-aarch64  nk3d for 64-bit ARM Linux (build-aarch64/nk3d), headless,
+#               with the software 80-bit type; make test-aarch64 plays it under
+#               qemu and compares both frame logs with the references
 #   make headless  nk3d with no backend, configured as on a machine without
 #               SDL2, chafa, tickit, giflib, libpng or zlib; plays the demo
 #               and compares its frame log with the reference
+#   make web        the web page (emscripten) into build-web/, a static folder
+#   make serve-web  serves build-web/ on http://127.0.0.1:WEB_PORT/
+#   make test-web   the page's tests in headless Chromium
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build run test test-soft bench bench-fpu check fuzz headless bootstrap bootstrap-test clean
+.PHONY: all build run test test-soft bench bench-fpu check fuzz headless cross-aarch64 test-aarch64 web serve-web test-web bootstrap bootstrap-test bootstrap-cross clean
 
 all: build
 
@@ -27,6 +33,9 @@ bootstrap:
 
 bootstrap-test:
 	@tools/bootstrap.sh test
+
+bootstrap-cross:
+	@tools/bootstrap.sh cross
 
 build: bootstrap
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -104,5 +113,55 @@ headless: bootstrap
 	cmp $(HEADLESS_BUILD)/demo.tsv tests/e2e/reference/demo.tsv
 	@echo "headless: built without any backend, frame log as the reference"
 
+# The cross build is headless (no backend libraries for the target) and its
+# data files are made by its own mkdata under qemu.
+CROSS_BUILD := build-aarch64
+CROSS_FLAGS := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake \
+  -DNK3D_WINDOW=OFF -DNK3D_TERMINAL=OFF -DNK3D_RECORD=OFF -DNK3D_TESTS=OFF -DNK3D_BENCH=OFF
+QEMU := qemu-aarch64 -L /usr/aarch64-linux-gnu
+KEYS_SCRIPT := 2000:+,2100:*,2200:3,3000:esc,9000:esc,16000:esc,30000:esc,45000:esc,60000:esc,61000:esc
+
+cross-aarch64: bootstrap-cross
+	cmake -S . -B $(CROSS_BUILD) -DCMAKE_BUILD_TYPE=Release $(CROSS_FLAGS) $(CMAKE_FLAGS)
+	cmake --build $(CROSS_BUILD) -j $(JOBS)
+
+test-aarch64: cross-aarch64
+	$(QEMU) $(CROSS_BUILD)/nk3d --data $(CROSS_BUILD)/data --display none --frame-log $(CROSS_BUILD)/demo.tsv >/dev/null
+	cmp $(CROSS_BUILD)/demo.tsv tests/e2e/reference/demo.tsv
+	$(QEMU) $(CROSS_BUILD)/nk3d --data $(CROSS_BUILD)/data --display none --frame-log $(CROSS_BUILD)/keys.tsv \
+	  --keys '$(KEYS_SCRIPT)' >/dev/null
+	cmp $(CROSS_BUILD)/keys.tsv tests/e2e/reference/keys.tsv
+	@echo "test-aarch64: both frame logs as the references, under qemu"
+
+# The web page, computing with the software 80-bit type (WebAssembly's long
+# double is not the x87's). emcc cannot run the native tools that make the
+# data files and the console font, so a small native build (no backend)
+# makes them first. Debian's emcc needs NODE_PATH when the node on the PATH
+# is not Debian's own.
+WEB_DIR := build-web
+WEB_BUILD := build-wasm
+WEB_TOOLS := build-web-tools
+WEB_TEST := build-web-test
+WEB_PORT ?= 8000
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
+
+web:
+	@tools/bootstrap.sh web
+	cmake -S . -B $(WEB_TOOLS) -DCMAKE_BUILD_TYPE=Release -DNK3D_WINDOW=OFF -DNK3D_TERMINAL=OFF \
+	  -DNK3D_RECORD=OFF -DNK3D_TESTS=OFF -DNK3D_BENCH=OFF -DNK3D_WEB_TOOLS=ON
+	cmake --build $(WEB_TOOLS) -j $(JOBS) --target nk3d_mkdata nk3d_psf2font
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DNK3D_SOFT_FPU=ON -DNK3D_NATIVE_BUILD=$(CURDIR)/$(WEB_TOOLS) -DNK3D_WEB_DIR=$(CURDIR)/$(WEB_DIR)
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+serve-web: web
+	@echo "nk3d: the demo is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_DIR)
+
+# The native program, when built, is the yardstick of the page's speed.
+test-web: web
+	@tools/bootstrap.sh web-test $(WEB_TEST)
+	tests/web/run.sh $(WEB_DIR) $(WEB_TEST) $(BUILD)/nk3d
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WEB_DIR) $(WEB_BUILD) $(WEB_TOOLS) $(WEB_TEST)

@@ -90,3 +90,17 @@ function(nk3d_backend_definitions target)
     endif()
   endforeach()
 endfunction()
+
+# nk3d_native_tool(NAME)
+# A tool of a native build tree (NK3D_NATIVE_BUILD), for a cross build that
+# cannot run its own: an imported executable under the tool's target name,
+# so that the custom commands naming it run it as they run their own.
+function(nk3d_native_tool name)
+  find_program(NK3D_TOOL_${name} ${name} PATHS ${NK3D_NATIVE_BUILD}
+    PATH_SUFFIXES tools NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT NK3D_TOOL_${name})
+    message(FATAL_ERROR "${name} not found in NK3D_NATIVE_BUILD (${NK3D_NATIVE_BUILD}): build it natively first")
+  endif()
+  add_executable(${name} IMPORTED GLOBAL)
+  set_target_properties(${name} PROPERTIES IMPORTED_LOCATION ${NK3D_TOOL_${name}} CROSSCOMPILING_EMULATOR "")
+endfunction()

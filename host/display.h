@@ -3,9 +3,11 @@
 // headless host has none.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "host/options.h"
 
@@ -23,6 +25,10 @@ public:
     // A scripted key is due: true when it is one of the display's own keys
     // (the window's F12 screenshot), which then never reaches the PC.
     virtual bool TakeHostKey(pc::Keystroke key) { (void)key; return false; }
+    // Real time: let the milliseconds pass (a delay, a wait for the clock's
+    // next step). A display that cannot block its thread (the web page's)
+    // gives its turn back to the browser instead.
+    virtual void Pause(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 };
 
 // A kind of display the program can be built with: whether it can be used

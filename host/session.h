@@ -50,6 +50,7 @@ public:
     bool OnConsoleLine(std::string_view line) override;
     bool TakeHostKey(pc::Keystroke key) override;
     void WaitForInput(uint32_t milliseconds) override;
+    void Pause(uint32_t milliseconds) override { Display_->Pause(milliseconds); }
 
     // A failure during the run (the recording could not be written, the
     // display failed): its reason, empty when none. The program was ended

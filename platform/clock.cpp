@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <thread>
 
 #include "platform/machine.h"
 
@@ -104,7 +103,7 @@ ClockReading ReadClock() {
         // A wait loop reads the clock without pause; while the clock has
         // not stepped, give the host's core back for a moment.
         const uint64_t pause = std::min(MsToNextStep(msOfDay, granularity), MaxPauseMs);
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        machine::Attached->Pause(static_cast<uint32_t>(pause));
     }
     LastReading = reading;
     HaveLastReading = true;
@@ -116,7 +115,7 @@ void Delay(uint16_t milliseconds) {
     if (machine::Config.VirtualTime) {
         VirtualMs += milliseconds;
     } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        machine::Attached->Pause(milliseconds);
     }
 }
 

@@ -100,7 +100,7 @@ Wide Negated(Wide a) {
 Wide Reciprocal(const Wide& a) {
     if (a.Mant == One127) return {One127, -a.Exp, a.Neg};
     // y is 1/m in 128-bit fixed point for the mantissa m = Mant / 2^127 in (1, 2).
-    const double estimate = 0x1p255 / static_cast<double>(a.Mant);
+    const double estimate = 0x1p191 / static_cast<double>(static_cast<uint64_t>(a.Mant >> 64));
     u128 y = estimate >= 0x1p128 ? ~u128{0} : static_cast<u128>(estimate);
     for (int step = 0; step < 2; ++step) {
         const u128 h = MulHi(a.Mant, y);  // m * y, in 127-bit fixed point: near 1

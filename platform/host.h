@@ -89,6 +89,10 @@ public:
     virtual bool TakeHostKey(Keystroke key) { (void)key; return false; }
     // Real time, inside a key read with the buffer empty: take input for a while.
     virtual void WaitForInput(uint32_t milliseconds) { (void)milliseconds; }
+    // Real time: let the given milliseconds pass (a delay, a clock reading
+    // that found no new step). The thread sleeps, unless the host must give
+    // its turn back another way (a browser's page cannot block).
+    virtual void Pause(uint32_t milliseconds);
 };
 
 struct Settings {

@@ -25,6 +25,8 @@ NullHost TheNullHost;  // the host of a PC nobody is watching
 
 }  // namespace
 
+void Host::Pause(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
 namespace machine {
 
 Settings Config;                 // the settings of the last power-on

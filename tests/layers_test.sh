@@ -35,13 +35,16 @@ forbid tools -- '(app|timing|engine|meshes|vga|mouse|objlist|host|tests)/'
 # Inside host/: the screen is below every backend; a backend never includes
 # another; what every display shares never includes a backend (main.cpp,
 # which puts the built ones together, excepted).
-forbid host/screen -- 'host/(window|terminal|record)/|app/'
-forbid host/window -- 'host/(terminal|record)/|app/'
-forbid host/terminal -- 'host/(window|record)/|app/'
-forbid host/record -- 'host/(window|terminal)/|app/'
+forbid host/screen -- 'host/(window|terminal|record|web)/|app/'
+forbid host/window -- 'host/(terminal|record|web)/|app/'
+forbid host/terminal -- 'host/(window|record|web)/|app/'
+forbid host/record -- 'host/(window|terminal|web)/|app/'
+# The web page's entry is the web build's main.cpp.
+ALLOWED+=('^host/web/web_main\.cpp:[0-9]+:#include "app/')
+forbid host/web -- 'host/(window|terminal|record)/|app/'
 ALLOWED+=('^host/(main|snapshots)\.cpp:')
 for file in host/*.cpp host/*.h; do
-    forbid "$file" -- 'host/(window|terminal|record)/|app/'
+    forbid "$file" -- 'host/(window|terminal|record|web)/|app/'
 done
 
 [ $status -eq 0 ] && echo "layers: every include runs the way the layers do"

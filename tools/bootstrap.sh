@@ -2,6 +2,10 @@
 # Installs the Debian packages the build needs, when any is missing.
 #   tools/bootstrap.sh        what building and playing needs
 #   tools/bootstrap.sh test   that, and what the tests drive (X server, ffmpeg, tmux, clang, a session bus)
+#   tools/bootstrap.sh cross  what the aarch64 cross build and its run under emulation need
+#   tools/bootstrap.sh web    what building the web page needs (emscripten)
+#   tools/bootstrap.sh web-test [FOLDER]  that, what its tests drive (chromium, node and
+#                             npm), and puppeteer-core from npm into FOLDER (build-web-test)
 set -euo pipefail
 
 build_packages=(
@@ -11,10 +15,21 @@ build_packages=(
   console-setup-linux
 )
 test_packages=(xvfb xauth ffmpeg tmux clang libclang-rt-14-dev dbus-daemon)
+cross_packages=(cmake make libcli11-dev g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user)
+web_packages=(emscripten)
+web_test_packages=(chromium python3)
 
-packages=("${build_packages[@]}")
-if [ "${1:-}" = test ]; then
-  packages+=("${test_packages[@]}")
+case "${1:-}" in
+  test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+  cross) packages=("${cross_packages[@]}") ;;
+  web) packages=("${build_packages[@]}" "${web_packages[@]}") ;;
+  web-test) packages=("${build_packages[@]}" "${web_packages[@]}" "${web_test_packages[@]}") ;;
+  *) packages=("${build_packages[@]}") ;;
+esac
+# The web tests' npm client: Debian's, unless a node of another origin (with
+# its own npm) is already installed.
+if [ "${1:-}" = web-test ] && ! command -v npm >/dev/null; then
+  packages+=(nodejs npm)
 fi
 
 missing=()
@@ -23,13 +38,27 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "bootstrap: installing ${missing[*]}"
+  sudo=()
+  if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+  export DEBIAN_FRONTEND=noninteractive
+  install=("${sudo[@]}" apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=600)
+  if ! "${install[@]}" "${missing[@]}"; then
+    "${sudo[@]}" apt-get update
+    "${install[@]}" "${missing[@]}"
+  fi
+fi
 
-echo "bootstrap: installing ${missing[*]}"
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-if ! "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; then
-  "${sudo[@]}" apt-get update
-  "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+# The web page's test driver from npm, into a folder of the build tree
+# (tools/bootstrap.sh web-test FOLDER); it downloads no browser, Debian's
+# chromium is the one it drives.
+if [ "${1:-}" = web-test ]; then
+  folder=${2:-build-web-test}
+  if [ ! -d "$folder/node_modules/puppeteer-core" ]; then
+    echo "bootstrap: installing puppeteer-core into $folder"
+    mkdir -p "$folder"
+    [ -f "$folder/package.json" ] || echo '{"private": true}' >"$folder/package.json"
+    (cd "$folder" && PUPPETEER_SKIP_DOWNLOAD=1 npm install --no-audit --no-fund --loglevel=error puppeteer-core@24)
+  fi
 fi

@@ -109,6 +109,12 @@ PAIR(Sin, (UnaryOp<Extended>(state, Angles(), false, [](Extended a) { return fpu
      (UnaryOp<long double>(state, Angles(), false, [](long double a) { return std::sin(a); })))
 PAIR(Cos, (UnaryOp<Extended>(state, Angles(), false, [](Extended a) { return fpu::Cosine(a); })),
      (UnaryOp<long double>(state, Angles(), false, [](long double a) { return std::cos(a); })))
+PAIR(SinAndCos, (UnaryOp<Extended>(state, Angles(), false, [](Extended a) {
+         Extended s, c;
+         fpu::SineCosine(a, s, c);
+         return s + c;
+     })),
+     (UnaryOp<long double>(state, Angles(), false, [](long double a) { return std::sin(a) + std::cos(a); })))
 PAIR(SinSmall, (UnaryOp<Extended>(state, Angles(), true, [](Extended a) { return fpu::Sine(a / 100); })),
      (UnaryOp<long double>(state, Angles(), true, [](long double a) { return std::sin(a / 100); })))
 PAIR(ArcTan, (UnaryOp<Extended>(state, Operands(0), true, [](Extended a) { return fpu::ArcTangent(a / 300); })),

@@ -1,7 +1,8 @@
-// Sine, cosine and arc tangent of the software 80-bit type against the C
-// library's long double functions (the x87 build's): the stored float the
-// same, the 80-bit value at most one unit apart; special, huge and tiny
-// arguments, and sweeps over the demo's kind of argument.
+// Sine, cosine and arc tangent of the software 80-bit type: the nearest
+// value where the C library's long double functions (the x87 build's) are
+// off, and against those functions the stored float the same and the 80-bit
+// value at most one unit apart, for special, huge and tiny arguments and
+// sweeps over the demo's kind of argument.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,43 @@
 #include "platform/extended.h"
 #include "platform/extended_math.h"
 #include "tests/support/x87.h"
+
+namespace {
+
+using fpu::Extended;
+using fpu::FromBits;
+
+// Arguments where the C library's long double result is more than half a
+// unit off, with the nearest 80-bit value (found with exact rational
+// arithmetic): the software type gives the nearest.
+TEST(ExtendedMathTest, TheNearestValueWhereTheLibraryIsOff) {
+    struct Case {
+        char Function;  // 's'ine, 'c'osine, 'a'rc tangent
+        uint16_t ArgHi;
+        uint64_t ArgLo;
+        uint16_t NearestHi;
+        uint64_t NearestLo;  // the library gives the neighbour, as noted
+    };
+    const Case cases[] = {
+        {'s', 0xC002, 0x963F980000000000, 0xBFFA, 0x8C44F3DC22408A0C},  // library ...0D (0.62 units off)
+        {'s', 0x4004, 0xC8C9F00000000000, 0xBFFB, 0x8BB9759E10E4CF63},  // ...64 (0.61)
+        {'s', 0xC005, 0x96BAB60000000000, 0x3FFA, 0x896932C283BBD100},  // ...01 (0.78)
+        {'c', 0xC003, 0xBD51880000000000, 0x3FFB, 0xD24BF8C8481FC79A},  // ...9B (0.78)
+        {'c', 0x4004, 0xDC3FE40000000000, 0x3FFB, 0xACE4FF008EC35131},  // ...32 (0.62)
+        {'c', 0x4004, 0xB615F00000000000, 0x3FFA, 0x81B2FEA62C581D9D},  // ...9C (0.55)
+        {'a', 0x3FFF, 0xAB91B313FCBA7393, 0x3FFE, 0xEE09006C9C5891C1},  // ...C0 (0.53)
+        {'a', 0x3FFF, 0x8935DA8A64C2B6B8, 0x3FFE, 0xD1F2E8994ADF0851},  // ...50 (0.60)
+        {'a', 0x3FFF, 0xE6EB0478750E80EE, 0x3FFF, 0x8846796B2999EA45},  // ...44 (0.52)
+    };
+    for (const Case& c : cases) {
+        const Extended x = FromBits(c.ArgHi, c.ArgLo);
+        const Extended got = c.Function == 's' ? fpu::Sine(x) : c.Function == 'c' ? fpu::Cosine(x) : fpu::ArcTangent(x);
+        EXPECT_PRED2(pctest::SameBits, got, FromBits(c.NearestHi, c.NearestLo)) << c.Function << " " << std::hex
+                                                                                  << c.ArgHi << ":" << c.ArgLo;
+    }
+}
+
+}  // namespace
 
 #ifdef NK3D_TEST_HAS_X87
 

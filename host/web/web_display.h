@@ -1,0 +1,10 @@
+// The web page's display: the PC's screen on the page's canvas, the page's
+// keys as the PC's, and waits that give the browser its turn.
+#pragma once
+
+#include <memory>
+
+#include "host/display.h"
+
+// The display of the page the program runs in (a DisplayOpener).
+std::unique_ptr<Display> OpenPageDisplay(const Options& options);
