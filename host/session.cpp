@@ -121,7 +121,8 @@ bool UsesVirtualTime(const Options& options, DisplayKind display) {
 
 Session::Session(std::unique_ptr<Display> display, std::unique_ptr<Recorder> recorder, FrameLog& log,
                  bool consoleToStdout)
-    : Display_(OrNull<Display, NullDisplay>(std::move(display))),
+    : Shows_(display != nullptr),
+      Display_(OrNull<Display, NullDisplay>(std::move(display))),
       Recorder_(OrNull<Recorder, NullRecorder>(std::move(recorder))),
       Log_(log),
       ConsoleToStdout_(consoleToStdout) {}
@@ -131,8 +132,12 @@ void Session::Guard(std::unique_ptr<Part>& part, bool endProgram, Step step) {
     std::string why;
     if (step(why)) return;
     // A recorder dropped unfinished leaves no file.
-    if constexpr (std::is_same_v<Part, Recorder>) part = std::make_unique<NullRecorder>();
-    else part = std::make_unique<NullDisplay>();
+    if constexpr (std::is_same_v<Part, Recorder>) {
+        part = std::make_unique<NullRecorder>();
+    } else {
+        part = std::make_unique<NullDisplay>();
+        Shows_ = false;
+    }
     if (Failure_.empty()) Failure_ = why;
     if (endProgram) pc::Halt(0);  // the exit procedures still run; the exit code becomes 70
 }
@@ -149,6 +154,8 @@ void Session::OnCheckpoint(pc::Checkpoint kind) {
         return;
     }
     Guard(Recorder_, true, [&](std::string& why) { return Recorder_->Checkpoint(ms, why); });
+    // Nothing shown (headless, --timedemo): not even the clock is read.
+    if (!Shows_) return;
     Guard(Display_, true, [&](std::string& why) {
         // Input is taken with every picture and at every key test, so a
         // key is seen at the test that follows it. A closed window ends

@@ -67,6 +67,7 @@ private:
     template <typename Part, typename Step>
     void Guard(std::unique_ptr<Part>& part, bool endProgram, Step step);
 
+    bool Shows_;                        // a display was opened and has not failed
     std::unique_ptr<Display> Display_;
     std::unique_ptr<Recorder> Recorder_;
     FrameLog& Log_;
