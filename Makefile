@@ -1,7 +1,9 @@
 # The two commands of the README, and a few more for developers.
-#   make run    build (Release) and play the demo
-#   make test   build and run every test
-#   make bench  build and run the benchmarks
+#   make run      build (Release) only what playing needs, and play the demo
+#   make test     build and run every test
+#   make install  install into $(DESTDIR)$(PREFIX) (PREFIX=/usr/local)
+#   make package  the Debian package build/nk3d_VERSION_ARCH.deb
+#   make bench    build and run the benchmarks
 #   make bench-fpu  the software 80-bit type against the x87: each operation,
 #               and the whole demo's --timedemo in both builds
 #   make check  the sanitized build (preset asan): every test, then the demo
@@ -19,12 +21,16 @@
 #   make serve-web  serves build-web/ on http://127.0.0.1:WEB_PORT/
 #   make test-web   the page's tests in headless Chromium
 BUILD ?= build
+PREFIX ?= /usr/local
+DESTDIR ?=
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build run test test-soft bench bench-fpu check fuzz headless cross-aarch64 test-aarch64 web serve-web test-web bootstrap bootstrap-test bootstrap-cross clean
+.NOTPARALLEL:
+.PHONY: all build play-build run install package test test-soft bench bench-fpu check fuzz headless cross-aarch64 \
+  test-aarch64 web serve-web test-web bootstrap bootstrap-test bootstrap-package bootstrap-cross clean
 
 all: build
 
@@ -34,18 +40,34 @@ bootstrap:
 bootstrap-test:
 	@tools/bootstrap.sh test
 
+bootstrap-package:
+	@tools/bootstrap.sh package
+
 bootstrap-cross:
 	@tools/bootstrap.sh cross
 
-build: bootstrap
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+# Everything, the tests and benchmarks too.
+build: bootstrap-test
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DNK3D_TESTS=ON -DNK3D_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program, its data and what an install adds (icons): no test and no
+# benchmark, so neither GoogleTest nor Google Benchmark is needed.
+play-build: bootstrap
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DNK3D_TESTS=OFF -DNK3D_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target nk3d nk3d_icons
+
+run: play-build
 	./$(BUILD)/nk3d
 
+install: play-build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+package: bootstrap-package play-build
+	cd $(BUILD) && cpack -G DEB
+
 test: bootstrap-test
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DNK3D_TESTS=ON -DNK3D_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 

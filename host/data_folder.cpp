@@ -4,20 +4,35 @@
 
 #include <system_error>
 
+#include "host/host_error.h"
+
 namespace fs = std::filesystem;
 
+std::vector<fs::path> DataFolderCandidates(const fs::path& exeFolder) {
+    return {exeFolder / "data", (exeFolder / NK3D_DATA_FROM_BINDIR).lexically_normal()};
+}
+
 fs::path DataFolderFor(const fs::path& exeFolder) {
-    std::error_code error;
-    const fs::path beside = exeFolder / "data";
-    if (fs::is_directory(beside, error)) return beside;
-    const fs::path installed = exeFolder / ".." / "share" / "nk3d" / "data";
-    if (fs::is_directory(installed, error)) return installed.lexically_normal();
-    return beside;
+    for (const fs::path& candidate : DataFolderCandidates(exeFolder)) {
+        std::error_code error;
+        if (fs::is_directory(candidate, error)) return candidate;
+    }
+    return {};
 }
 
 std::string DefaultDataFolder() {
     std::error_code error;
     const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-    if (error) return ".";
-    return DataFolderFor(exe.parent_path()).string();
+    if (error) {
+        throw HostError("nk3d: cannot find the data folder: the program's own location is unknown (" +
+                        error.message() + "); name the folder with --data DIR");
+    }
+    const fs::path found = DataFolderFor(exe.parent_path());
+    if (!found.empty()) return found.string();
+    std::string looked;
+    for (const fs::path& candidate : DataFolderCandidates(exe.parent_path())) {
+        looked += looked.empty() ? "" : " and ";
+        looked += candidate.string();
+    }
+    throw HostError("nk3d: cannot find the data folder (looked in " + looked + "); name it with --data DIR");
 }

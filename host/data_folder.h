@@ -3,13 +3,18 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
-// The data folder for an executable in exeFolder: exeFolder/data (a build
-// tree: build/data beside build/nk3d), else exeFolder/../share/nk3d/data (an
-// installed copy). When neither exists, the first, so that the program's
-// run-time error names the place it looked.
+// The places the data folder of an executable in exeFolder may be, in the
+// order they are tried: exeFolder/data (a build tree: build/data beside
+// build/nk3d), then the installed copy's share folder, found from the
+// program's folder (bin/ or games/) as the install rules laid it out.
+std::vector<std::filesystem::path> DataFolderCandidates(const std::filesystem::path& exeFolder);
+
+// The first candidate that is a folder; empty when none is.
 std::filesystem::path DataFolderFor(const std::filesystem::path& exeFolder);
 
-// DataFolderFor the running executable (/proc/self/exe); "." if that
-// cannot be read.
+// DataFolderFor the running executable, found through /proc/self/exe (so
+// through every symlink to it). When there is none, a HostError that names
+// where it looked and --data: the program must not play without its data.
 std::string DefaultDataFolder();

@@ -49,12 +49,13 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 }  // namespace
 
 ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options, const BuiltIn& built) {
-    CLI::App app{"Plays the Norvik3D demo once on a model DOS PC with a VGA adapter.\n"
-                 "The options only choose how that PC meets this machine.",
+    CLI::App app{"nk3d " NK3D_VERSION ": plays the Norvik3D demo once on a model DOS PC with a VGA\n"
+                 "adapter. The options only choose how that PC meets this machine.",
                  "nk3d"};
     app.allow_extras();  // unknown options and stray arguments are reported below, one line
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.set_help_flag("-h,--help", "list the options and exit");
+    app.set_version_flag("--version", "nk3d " NK3D_VERSION, "print the version and exit");
 
     std::string display, clock, keys, scale, data;
     app.add_option("--display", display, DisplayDefault(built))->type_name(DisplayChoices(built));
@@ -93,21 +94,32 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options, c
     offer(app.add_flag("--no-aspect", options.NoAspect, "show square pixels instead of the 4:3 picture of a CRT"),
           built.Window);
 
+    // "--" ends the options, as everywhere; the program takes no arguments,
+    // so anything after it is one too many.
+    int optionCount = argc;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) != "--") continue;
+        if (i + 1 < argc) return Usage(std::string("unexpected argument '") + argv[i + 1] + "'");
+        optionCount = i;
+        break;
+    }
+
     // CLI11 would read "--timedemo=0" as a switch turned off; a switch here
     // is only ever on.
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < optionCount; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--") break;
-        for (std::string_view flag : {"--help", "--virtual-time", "--timedemo", "--fullscreen", "--no-aspect"}) {
+        for (std::string_view flag : {"--help", "--version", "--virtual-time", "--timedemo", "--fullscreen", "--no-aspect"}) {
             if (arg.size() > flag.size() && arg.substr(0, flag.size()) == flag && arg[flag.size()] == '=')
                 return Usage(std::string("option ").append(flag).append(" takes no value"));
         }
     }
 
     try {
-        app.parse(argc, argv);
+        app.parse(optionCount, argv);
     } catch (const CLI::CallForHelp&) {
         return {ParseStatus::Help, app.help()};
+    } catch (const CLI::CallForVersion&) {
+        return {ParseStatus::Help, "nk3d " NK3D_VERSION "\n"};
     } catch (const CLI::ArgumentMismatch& e) {
         // "--display: 1 required ... missing": name the option, say what it lacks.
         const std::string what = e.what();

@@ -39,8 +39,8 @@ enum class ParseStatus : uint8_t { Run, Help, Usage };
 
 struct ParseOutcome {
     ParseStatus Status = ParseStatus::Run;
-    // Help: the text for standard output. Usage: the one line (no newline)
-    // for standard error, exit code 64.
+    // Help (also --version): the text for standard output, exit code 0.
+    // Usage: the one line (no newline) for standard error, exit code 64.
     std::string Text;
 };
 

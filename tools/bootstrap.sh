@@ -1,35 +1,50 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when any is missing.
-#   tools/bootstrap.sh        what building and playing needs
-#   tools/bootstrap.sh test   that, and what the tests drive (X server, ffmpeg, tmux, clang, a session bus)
-#   tools/bootstrap.sh cross  what the aarch64 cross build and its run under emulation need
-#   tools/bootstrap.sh web    what building the web page needs (emscripten)
+#   tools/bootstrap.sh          what building and playing needs
+#   tools/bootstrap.sh test     that, GoogleTest and Google Benchmark, and what the tests drive (X server,
+#                               ffmpeg, tmux, clang, a session bus, the checkers of the manual page,
+#                               desktop entry and metainfo, dpkg-dev)
+#   tools/bootstrap.sh package  that, and what make package needs (dpkg-dev)
+#   tools/bootstrap.sh cross    what the aarch64 cross build and its run under emulation need
+#   tools/bootstrap.sh web      what building the web page needs (emscripten)
 #   tools/bootstrap.sh web-test [FOLDER]  that, what its tests drive (chromium, node and
-#                             npm), and puppeteer-core from npm into FOLDER (build-web-test)
+#                               npm), and puppeteer-core from npm into FOLDER (build-web-test)
+# On a machine without apt it installs nothing: it says so, names the packages, and
+# leaves it to CMake to tell what is missing (the README gives the plain CMake steps).
 set -euo pipefail
 
 build_packages=(
   cmake make g++ pkg-config
   zlib1g-dev libpng-dev libgif-dev libsdl2-dev libchafa-dev libtickit-dev libcli11-dev libdeflate-dev
-  libgtest-dev libbenchmark-dev
   console-setup-linux
 )
-test_packages=(xvfb xauth ffmpeg tmux clang libclang-rt-14-dev dbus-daemon)
+test_packages=(libgtest-dev libbenchmark-dev xvfb xauth ffmpeg tmux clang libclang-rt-14-dev dbus-daemon
+  man-db appstream desktop-file-utils dpkg-dev)
+package_packages=(dpkg-dev)
 cross_packages=(cmake make libcli11-dev g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user)
 web_packages=(emscripten)
 web_test_packages=(chromium python3)
 
 case "${1:-}" in
+  "") packages=("${build_packages[@]}") ;;
   test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+  package) packages=("${build_packages[@]}" "${package_packages[@]}") ;;
   cross) packages=("${cross_packages[@]}") ;;
   web) packages=("${build_packages[@]}" "${web_packages[@]}") ;;
   web-test) packages=("${build_packages[@]}" "${web_packages[@]}" "${web_test_packages[@]}") ;;
-  *) packages=("${build_packages[@]}") ;;
+  *) echo "usage: tools/bootstrap.sh [test|package|cross|web|web-test [FOLDER]]" >&2; exit 64 ;;
 esac
 # The web tests' npm client: Debian's, unless a node of another origin (with
 # its own npm) is already installed.
 if [ "${1:-}" = web-test ] && ! command -v npm >/dev/null; then
   packages+=(nodejs npm)
+fi
+
+if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
+  echo "bootstrap: this machine has no apt-get: installing nothing." >&2
+  echo "bootstrap: the build needs these (Debian's names): ${packages[*]}" >&2
+  echo "bootstrap: install their counterparts yourself; CMake names whatever is still missing." >&2
+  exit 0
 fi
 
 missing=()
@@ -39,14 +54,25 @@ for p in "${packages[@]}"; do
   fi
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "bootstrap: installing ${missing[*]}"
   sudo=()
-  if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "bootstrap: missing packages: ${missing[*]}" >&2
+      echo "bootstrap: cannot install them: not root and no sudo. As root, run:" >&2
+      echo "  apt-get install ${missing[*]}" >&2
+      exit 1
+    fi
+    sudo=(sudo)
+  fi
+  echo "bootstrap: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   install=("${sudo[@]}" apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=600)
   if ! "${install[@]}" "${missing[@]}"; then
     "${sudo[@]}" apt-get update
-    "${install[@]}" "${missing[@]}"
+    if ! "${install[@]}" "${missing[@]}"; then
+      echo "bootstrap: could not install ${missing[*]}" >&2
+      exit 1
+    fi
   fi
 fi
 

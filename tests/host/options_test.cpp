@@ -67,6 +67,7 @@ TEST(Options, GoodCommandLinesSetTheirValues) {
         {{"--timedemo"}, [](const Options& o) { return o.Timedemo; }, "timedemo"},
         {{"--scale", "3"}, [](const Options& o) { return o.Scale == 3; }, "scale"},
         {{"--fullscreen", "--no-aspect"}, [](const Options& o) { return o.Fullscreen && o.NoAspect; }, "window flags"},
+        {{"--display", "none", "--"}, [](const Options& o) { return o.Display == DisplayKind::None; }, "-- ends them"},
     };
     for (const GoodLine& c : cases) {
         Options options;
@@ -106,6 +107,9 @@ TEST(Options, BadCommandLinesGiveOneLineAndExitCode64) {
         {{"--frame-log", ""}, "nk3d: --frame-log needs a file name (try --help)"},
         {{"--timedemo=0"}, "nk3d: option --timedemo takes no value (try --help)"},
         {{"--no-aspect=yes"}, "nk3d: option --no-aspect takes no value (try --help)"},
+        {{"--version=2"}, "nk3d: option --version takes no value (try --help)"},
+        {{"--", "--display", "none"}, "nk3d: unexpected argument '--display' (try --help)"},
+        {{"--timedemo", "--", "play"}, "nk3d: unexpected argument 'play' (try --help)"},
     };
     for (const BadLine& c : cases) {
         Options options;
@@ -195,6 +199,16 @@ TEST(Options, HelpListsEveryOption) {
             EXPECT_NE(outcome.Text.find(option), std::string::npos) << option;
         }
     }
+}
+
+TEST(Options, VersionIsOneLineAndNamedInTheHelp) {
+    Options options;
+    const ParseOutcome version = Parse({"--display", "none", "--version"}, options);
+    ASSERT_EQ(version.Status, ParseStatus::Help);
+    EXPECT_EQ(version.Text, "nk3d 0.720\n");
+    const ParseOutcome help = Parse({"--help"}, options);
+    EXPECT_EQ(help.Text.rfind("nk3d 0.720", 0), 0u) << help.Text;
+    EXPECT_NE(help.Text.find("--version"), std::string::npos);
 }
 
 }  // namespace

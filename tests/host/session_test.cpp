@@ -337,11 +337,16 @@ TEST_F(RunTest, HostErrorsBeforeThePlayAreOneLineAndExitCode70) {
 TEST(DataFolder, BesideTheExecutableElseTheInstalledShareFolder) {
     pctest::TempFolder root;
     const std::filesystem::path bin = root.MakeFolder("bin");
-    EXPECT_EQ(DataFolderFor(bin), bin / "data");  // neither: where the run-time error will point
+    EXPECT_EQ(DataFolderFor(bin), std::filesystem::path());  // neither: the program refuses to play
     std::filesystem::create_directories(root.Path() + "/share/nk3d/data");
     EXPECT_EQ(DataFolderFor(bin), std::filesystem::path(root.Path()) / "share/nk3d/data");
     std::filesystem::create_directories(bin / "data");
     EXPECT_EQ(DataFolderFor(bin), bin / "data");
+    // A file of that name is no folder.
+    pctest::TempFolder other;
+    const std::filesystem::path games = other.MakeFolder("games");
+    other.Write("games/data", "");
+    EXPECT_EQ(DataFolderFor(games), std::filesystem::path());
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+# Where an installed copy puts its files, below the install prefix. The
+# program finds its data from its own folder, so the data folder is also
+# known relative to the program's.
+include(GNUInstallDirs)
+
+option(NK3D_GAMES_LAYOUT "Install the program to games/ instead of bin/, as Debian's games policy wants" OFF)
+
+if(NK3D_GAMES_LAYOUT)
+  set(NK3D_INSTALL_BINDIR games)
+else()
+  set(NK3D_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR})
+endif()
+set(NK3D_INSTALL_SHAREDIR ${CMAKE_INSTALL_DATADIR}/nk3d)        # the console font
+set(NK3D_INSTALL_DATADIR ${NK3D_INSTALL_SHAREDIR}/data)         # the three data files
+set(NK3D_INSTALL_MAN6DIR ${CMAKE_INSTALL_MANDIR}/man6)
+
+foreach(dir NK3D_INSTALL_BINDIR NK3D_INSTALL_DATADIR)
+  if(IS_ABSOLUTE "${${dir}}")
+    message(FATAL_ERROR "${dir} must be relative to the install prefix, not ${${dir}}")
+  endif()
+endforeach()
+# The program's data folder as seen from the program's own folder.
+file(RELATIVE_PATH NK3D_DATA_FROM_BINDIR /prefix/${NK3D_INSTALL_BINDIR} /prefix/${NK3D_INSTALL_DATADIR})
