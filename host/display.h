@@ -29,6 +29,14 @@ public:
     // next step). A display that cannot block its thread (the web page's)
     // gives its turn back to the browser instead.
     virtual void Pause(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+    // The program ended with this line on standard error (a run-time
+    // error): a display that would vanish with the program shows it for a
+    // moment first. False with the reason when the display failed.
+    virtual bool ShowEndMessage(const std::string& line, std::string& why) {
+        (void)line;
+        (void)why;
+        return true;
+    }
 };
 
 // A kind of display the program can be built with: whether it can be used

@@ -2,10 +2,14 @@
 // separated, written buffered and complete at the program's end.
 #include "host/frame_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/host.h"
 
@@ -54,17 +58,68 @@ FrameLog::FrameLog() = default;
 FrameLog::~FrameLog() {
     if (File_ == nullptr) return;
     std::fclose(File_);
-    if (Removable_) std::remove(Path_.c_str());
+    File_ = nullptr;
+    Abandon();
 }
 
 bool FrameLog::Open(const std::string& path) {
-    File_ = std::fopen(path.c_str(), "w");
-    if (File_ == nullptr) return false;
-    std::setvbuf(File_, nullptr, _IOFBF, FileBufferBytes);
     Path_ = path;
-    std::error_code error;
-    Removable_ = std::filesystem::is_regular_file(path, error);
+    if (path == "-") {
+        const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+        File_ = fd < 0 ? nullptr : fdopen(fd, "w");
+        if (File_ == nullptr) {
+            if (fd >= 0) close(fd);
+            return false;
+        }
+        std::setvbuf(File_, nullptr, _IOFBF, FileBufferBytes);
+        return true;
+    }
+    struct stat info {};
+    const bool existed = lstat(path.c_str(), &info) == 0;
+    if (existed && S_ISREG(info.st_mode)) {
+        // The earlier log goes aside under a hidden name in its folder (a
+        // rename: no space needed), and comes back if this one fails.
+        const size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        std::string kept = folder + "/." + name + ".nk3d-XXXXXX";
+        const int fd = mkostemp(kept.data(), O_CLOEXEC);
+        if (fd < 0) return false;
+        close(fd);
+        if (std::rename(path.c_str(), kept.c_str()) != 0) {
+            const int error = errno;
+            unlink(kept.c_str());
+            errno = error;
+            return false;
+        }
+        Kept_ = kept;
+    }
+    File_ = std::fopen(path.c_str(), "we");
+    if (File_ == nullptr) {
+        const int error = errno;
+        if (!Kept_.empty()) std::rename(Kept_.c_str(), path.c_str());
+        Kept_.clear();
+        errno = error;
+        return false;
+    }
+    std::setvbuf(File_, nullptr, _IOFBF, FileBufferBytes);
+    Removable_ = !existed || S_ISREG(info.st_mode);
     return true;
+}
+
+void FrameLog::WriteThrough() {
+    if (File_ != nullptr) std::setvbuf(File_, nullptr, _IOLBF, FileBufferBytes);
+}
+
+void FrameLog::Failed(int error) {
+    if (!Error_.empty()) return;
+    Error_ = "cannot write the frame log " + Path_ + ": " + std::strerror(error);
+}
+
+void FrameLog::Abandon() {
+    if (Removable_) std::remove(Path_.c_str());
+    if (!Kept_.empty()) std::rename(Kept_.c_str(), Path_.c_str());
+    Kept_.clear();
 }
 
 void FrameLog::Observe() {
@@ -100,25 +155,34 @@ void FrameLog::Observe() {
     LastPictureCrc_ = pictureCrc;
     LastPaletteCrc_ = paletteCrc;
     ++Lines_;
-    if (File_ != nullptr) {
-        std::fprintf(File_, "%llu\t%llu\t%s\t%08lx\t%08lx\n", static_cast<unsigned long long>(Lines_),
-                     static_cast<unsigned long long>(pc::MillisecondsSinceStart()), mode,
-                     static_cast<unsigned long>(pictureCrc), static_cast<unsigned long>(paletteCrc));
+    if (File_ != nullptr && Error_.empty()) {
+        errno = 0;
+        const int written = std::fprintf(File_, "%llu\t%llu\t%s\t%08lx\t%08lx\n", static_cast<unsigned long long>(Lines_),
+                                         static_cast<unsigned long long>(pc::MillisecondsSinceStart()), mode,
+                                         static_cast<unsigned long>(pictureCrc), static_cast<unsigned long>(paletteCrc));
+        if (written < 0 || std::ferror(File_) != 0) Failed(errno != 0 ? errno : EIO);
     }
 }
 
 void FrameLog::Flush() {
-    if (File_ != nullptr) std::fflush(File_);
+    if (File_ == nullptr || !Error_.empty()) return;
+    errno = 0;
+    if (std::fflush(File_) != 0) Failed(errno != 0 ? errno : EIO);
 }
 
 bool FrameLog::Close() {
-    if (File_ == nullptr) return true;
-    const bool failed = std::ferror(File_) != 0;
-    const bool closeFailed = std::fclose(File_) != 0;
+    if (File_ == nullptr) return Error_.empty();
+    Flush();
+    errno = 0;
+    const bool closed = std::fclose(File_) == 0;
+    if (!closed) Failed(errno != 0 ? errno : EIO);
     File_ = nullptr;
-    if (failed || closeFailed) {
-        if (Removable_) std::remove(Path_.c_str());
+    if (!Error_.empty()) {
+        Abandon();
         return false;
     }
+    // Complete: the earlier log it replaces goes.
+    if (!Kept_.empty()) unlink(Kept_.c_str());
+    Kept_.clear();
     return true;
 }

@@ -13,9 +13,15 @@ public:
     FrameLog(const FrameLog&) = delete;
     FrameLog& operator=(const FrameLog&) = delete;
 
-    // Lines go to path from now on; without a file they are only counted.
-    // False (with errno set) when the file cannot be created.
+    // Lines go to path from now on ("-": standard output); without a file
+    // they are only counted. A regular file that was there is kept aside
+    // until the log is closed: it comes back if the new log fails. False
+    // (with errno set) when the file cannot be created.
     bool Open(const std::string& path);
+
+    // Every line is written through at once (real time: the file follows
+    // the demo, for tail -f), instead of in big blocks.
+    void WriteThrough();
 
     // A checkpoint: appends a line when (mode, picture, palette) differs from
     // the last line written.
@@ -24,15 +30,25 @@ public:
     // Pushes what is buffered to the file (the program's end).
     void Flush();
 
-    // Flushes and closes; false when any line could not be written, and the
-    // incomplete file is removed.
+    // The first write that failed, as the message that reports it ("cannot
+    // write the frame log F: No space left on device"); empty while every
+    // write succeeded. Nothing more is written after one.
+    const std::string& Error() const { return Error_; }
+
+    // Flushes and closes; false when any line could not be written (Error
+    // says why), and the incomplete file is removed.
     bool Close();
 
     uint64_t Lines() const { return Lines_; }
 
 private:
+    void Failed(int error);
+    void Abandon();  // removes our file and puts back the one kept aside
+
     std::FILE* File_ = nullptr;
     std::string Path_;
+    std::string Kept_;                  // the earlier file of that name, moved aside; empty when none
+    std::string Error_;
     bool Removable_ = false;            // a regular file, not a device or a pipe, may be removed
     uint64_t Lines_ = 0;                // lines formed, with or without a file
     bool Looked_ = false;               // the screen was looked at once

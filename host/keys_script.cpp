@@ -83,6 +83,10 @@ bool ParseKeyScript(std::string_view script, std::vector<pc::ScriptedKey>& keys,
             error = Quoted(ms) + " is not a number of milliseconds";
             return false;
         }
+        if (time > MaxKeyTimeMs) {
+            error = "time " + Quoted(ms) + " is too late: at most " + std::to_string(MaxKeyTimeMs) + " ms";
+            return false;
+        }
         // A key is one character (which may itself be ',' or ':') or a name
         // running to the next comma.
         const std::string_view after = rest.substr(colon + 1);

@@ -1,6 +1,10 @@
 // nk3d: plays the demo once on the model PC, shown in a window, in a
 // terminal or nowhere, as the host options say. The one place that knows
 // which backends the program was built with.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -34,12 +38,32 @@ Backends BuiltBackends() {
     return backends;
 }
 
+// A standard descriptor that was closed when we started is held by
+// /dev/null opened for reading only: the next file opened (the frame log, a
+// recording, a screenshot) must not take its number and receive the
+// credits or an error line, and a write there still fails as it would on
+// the closed descriptor (EBADF), which makes a console write a run-time error.
+void HoldClosedStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int held = open("/dev/null", O_RDONLY);
+        if (held >= 0 && held != fd) {
+            dup2(held, fd);
+            close(held);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    HoldClosedStandardDescriptors();
     // A closed standard output is a failed console write (a run-time error),
     // and a recording pipe that breaks is a host error: neither may kill us.
     std::signal(SIGPIPE, SIG_IGN);
+    // A file grown past the size limit (ulimit -f) is a failed write with
+    // its reason, "File too large", not the end of the program.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     const Backends backends = BuiltBackends();
     Options options;

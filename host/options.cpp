@@ -43,6 +43,18 @@ bool ParsePositive(std::string_view text, int& value) {
     return status == std::errc{} && end == text.data() + text.size() && value > 0;
 }
 
+// Two names of one file, whether it exists yet or not ("-" is standard output).
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a == "-" || b == "-") return a == b;
+    std::error_code error;
+    if (std::filesystem::equivalent(a, b, error)) return true;
+    const std::filesystem::path pa = std::filesystem::weakly_canonical(std::filesystem::absolute(a), error);
+    if (error) return a == b;
+    const std::filesystem::path pb = std::filesystem::weakly_canonical(std::filesystem::absolute(b), error);
+    if (error) return a == b;
+    return pa == pb;
+}
+
 // Reports a value CLI11 refused as one line: its messages may run longer.
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
@@ -172,6 +184,17 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options, c
     }
     if (app.count("--frame-log") > 0 && options.FrameLog.empty())
         return Usage("--frame-log needs a file name");
+    if (options.FrameLog == "-" && options.Display == DisplayKind::Terminal && !options.Timedemo)
+        return Usage("--frame-log - writes to standard output, which the terminal display draws on");
+    if (!options.Record.empty() && !options.FrameLog.empty() && SameFile(options.Record, options.FrameLog))
+        return Usage("--record and --frame-log name the same file '" + options.FrameLog + "'");
+    if (!options.Record.empty() && IsPngPattern(options.Record)) {
+        const std::string earlier = FirstExistingFrame(options.Record);
+        if (!earlier.empty()) {
+            return Usage("--record '" + options.Record + "': " + earlier +
+                         " is there from an earlier recording; remove those frames or name another pattern");
+        }
+    }
     if (app.count("--scale") > 0 && !ParsePositive(scale, options.Scale))
         return Usage("--scale must be a positive whole number, not '" + scale + "'");
     return {};

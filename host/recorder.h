@@ -15,4 +15,6 @@ public:
     virtual bool Checkpoint(uint64_t ms, std::string& why) = 0;
     // The program's end: capture the final picture, complete the file.
     virtual bool Finish(uint64_t ms, std::string& why) = 0;
+    // The distinct pictures captured so far.
+    virtual uint64_t Pictures() const { return 0; }
 };

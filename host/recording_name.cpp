@@ -2,7 +2,11 @@
 // of a PNG pattern.
 #include "host/recording_name.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "host/ascii.h"
 
@@ -88,3 +92,27 @@ std::string NumberedName(const std::string& pattern, uint64_t number) {
     return out;
 }
 
+
+std::string FirstExistingFrame(const std::string& pattern) {
+    const std::string name = NameOf(pattern);
+    Conversion conversion;
+    if (!FindConversion(name, conversion)) return {};
+    // The literal text either side of the number, "%%" read as "%".
+    const std::string before = NumberedName(name.substr(0, conversion.Start), 0);
+    const std::string after = NumberedName(name.substr(conversion.End), 0);
+    const size_t slash = pattern.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : pattern.substr(0, slash);
+    std::error_code error;
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string candidate = entry.path().filename().string();
+        if (candidate.size() <= before.size() + after.size()) continue;
+        if (candidate.compare(0, before.size(), before) != 0) continue;
+        if (candidate.compare(candidate.size() - after.size(), after.size(), after) != 0) continue;
+        const std::string digits = candidate.substr(before.size(), candidate.size() - before.size() - after.size());
+        if (digits.find_first_not_of("0123456789") == std::string::npos) found.push_back(candidate);
+    }
+    if (found.empty()) return {};
+    const std::string first = *std::min_element(found.begin(), found.end());
+    return slash == std::string::npos ? first : pattern.substr(0, slash + 1) + first;
+}

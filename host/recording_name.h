@@ -18,3 +18,8 @@ RecordingKind RecordingKindOf(const std::string& path);
 bool IsPngPattern(const std::string& path);
 // The pattern with number put in; "%%" stands for "%".
 std::string NumberedName(const std::string& pattern, uint64_t number);
+
+// A file already there that the pattern names, with any number (the first
+// in name order), or empty. A recording never mixes its frames with an
+// earlier one's: the command line is refused when there is one.
+std::string FirstExistingFrame(const std::string& pattern);

@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <type_traits>
 
 #include "host/data_folder.h"
+#include "host/exit_signals.h"
 
 namespace {
 
@@ -43,10 +45,41 @@ std::unique_ptr<Part> OrNull(std::unique_ptr<Part> part) {
     return std::make_unique<Null>();
 }
 
+// The demo's whole play in virtual time, untouched: what progress is measured against.
+constexpr uint64_t DemoLengthMs = 84'500;
+
+// "21.3 MB" for a recording: its file, or the numbered files of a pattern.
+std::string RecordingSize(const std::string& path, uint64_t pictures) {
+    uint64_t bytes = 0;
+    std::error_code error;
+    if (IsPngPattern(path)) {
+        for (uint64_t n = 1; n <= pictures; ++n) {
+            const uintmax_t size = std::filesystem::file_size(NumberedName(path, n), error);
+            if (!error) bytes += size;
+        }
+    } else {
+        const uintmax_t size = std::filesystem::file_size(path, error);
+        if (!error) bytes = size;
+    }
+    char text[32];
+    if (bytes >= 1'000'000) std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    else if (bytes >= 1'000) std::snprintf(text, sizeof text, "%.1f kB", static_cast<double>(bytes) / 1e3);
+    else std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+    return text;
+}
+
 void ReportHostError(const std::string& message) {
     std::fprintf(stderr, "%s\n", HostErrorLine(message).c_str());
     std::fflush(stderr);
 }
+
+// SIGINT, SIGTERM and SIGHUP are noted for the whole run.
+struct CaughtSignals {
+    CaughtSignals() { CatchEndingSignals(); }
+    ~CaughtSignals() { ReleaseEndingSignals(); }
+    CaughtSignals(const CaughtSignals&) = delete;
+    CaughtSignals& operator=(const CaughtSignals&) = delete;
+};
 
 // The session is the PC's host exactly as long as it lives.
 struct AttachedHost {
@@ -57,6 +90,7 @@ struct AttachedHost {
 };
 
 int Play(const Options& options, const Backends& backends, void (*program)()) {
+    const CaughtSignals signals;
     const DisplayKind display = ChooseDisplay(options, {backends.Window.Reachable, backends.Terminal.Reachable});
 
     pc::Settings settings;
@@ -71,6 +105,7 @@ int Play(const Options& options, const Backends& backends, void (*program)()) {
     if (!options.FrameLog.empty() && !log.Open(options.FrameLog)) {
         throw HostError("cannot write the frame log " + options.FrameLog + ": " + std::strerror(errno));
     }
+    if (!settings.VirtualTime) log.WriteThrough();
     std::unique_ptr<Recorder> recorder;
     if (!options.Record.empty()) {
         if (backends.OpenRecorder == nullptr) throw HostError("this nk3d was built without recording");
@@ -79,28 +114,42 @@ int Play(const Options& options, const Backends& backends, void (*program)()) {
     const DisplayBackend* chosen = display == DisplayKind::Window     ? &backends.Window
                                    : display == DisplayKind::Terminal ? &backends.Terminal
                                                                       : nullptr;
+    // Looked at before the terminal display takes standard error aside.
+    const bool stderrIsTerminal = isatty(STDERR_FILENO) != 0;
     std::unique_ptr<Display> screen;
     if (chosen != nullptr) {
         if (chosen->Open == nullptr) throw HostError("this nk3d was built without that display");
         screen = chosen->Open(options);
     }
 
+    // Standard output carries the credits with no display, unless it
+    // carries the frame log.
+    const bool logToStdout = options.FrameLog == "-";
     Session session(std::move(screen), std::move(recorder), log,
-                    display == DisplayKind::None && !options.Timedemo);
+                    display == DisplayKind::None && !options.Timedemo && !logToStdout);
+    if (!options.Record.empty() && stderrIsTerminal)
+        session.TellAboutRecording(options.Record, display == DisplayKind::None, true);
     const AttachedHost attached(session);
     const Clock::time_point start = Clock::now();
     const int exitCode = pc::Boot(program);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (const std::string line = pc::RunErrorLine(); !line.empty() && EndingSignal() == 0) session.ShowEndMessage(line);
 
     // The log is complete as far as the program went, whatever else failed.
-    if (!log.Close()) throw HostError("could not write the frame log " + options.FrameLog);
+    if (!log.Close()) throw HostError(log.Error());
+    // A signal ends the run as closing the window does, and what failed
+    // because of it (a terminal that hung up) is no failure of its own.
+    const int signal = EndingSignal();
+    if (signal != 0) return exitCode != 0 ? exitCode : 128 + signal;
     if (!session.Failure().empty()) throw HostError(session.Failure());
     if (options.Timedemo) {
         const double rate = seconds > 0 ? static_cast<double>(pc::Stats.Renders) / seconds : 0.0;
-        std::printf("timedemo: %llu renders, %llu frames in %.3f s (%.1f renders/s)\n",
-                    static_cast<unsigned long long>(pc::Stats.Renders),
-                    static_cast<unsigned long long>(log.Lines()), seconds, rate);
-        if (std::fflush(stdout) != 0) throw HostError("cannot write to standard output");
+        // On standard error when standard output carries the frame log.
+        std::FILE* out = logToStdout ? stderr : stdout;
+        std::fprintf(out, "timedemo: %llu renders, %llu frames in %.3f s (%.1f renders/s)\n",
+                     static_cast<unsigned long long>(pc::Stats.Renders),
+                     static_cast<unsigned long long>(log.Lines()), seconds, rate);
+        if (std::fflush(out) != 0) throw HostError("cannot write to standard output");
     }
     return exitCode;
 }
@@ -111,7 +160,8 @@ DisplayKind ChooseDisplay(const Options& options, const DisplayProbes& probes) {
     if (options.Timedemo) return DisplayKind::None;
     if (options.Display != DisplayKind::Auto) return options.Display;
     if (probes.Graphical != nullptr && probes.Graphical()) return DisplayKind::Window;
-    if (probes.Terminal != nullptr && probes.Terminal()) return DisplayKind::Terminal;
+    // The terminal is drawn on standard output: not when the frame log goes there.
+    if (options.FrameLog != "-" && probes.Terminal != nullptr && probes.Terminal()) return DisplayKind::Terminal;
     return DisplayKind::None;
 }
 
@@ -130,7 +180,14 @@ Session::Session(std::unique_ptr<Display> display, std::unique_ptr<Recorder> rec
 template <typename Part, typename Step>
 void Session::Guard(std::unique_ptr<Part>& part, bool endProgram, Step step) {
     std::string why;
-    if (step(why)) return;
+    bool done = false;
+    try {
+        done = step(why);
+    } catch (const HostError& error) {
+        // A failure met inside a library's call (the X connection lost).
+        why = error.what();
+    }
+    if (done) return;
     // A recorder dropped unfinished leaves no file.
     if constexpr (std::is_same_v<Part, Recorder>) {
         part = std::make_unique<NullRecorder>();
@@ -149,11 +206,26 @@ void Session::OnCheckpoint(pc::Checkpoint kind) {
         // Before the exit procedures: everything the program showed is saved
         // even when a run-time error ends it.
         Log_.Flush();
-        Guard(Recorder_, false, [&](std::string& why) { return Recorder_->Finish(ms, why); });
+        if (!Log_.Error().empty() && Failure_.empty()) Failure_ = Log_.Error();
+        Guard(Recorder_, false, [&](std::string& why) {
+            if (!Recorder_->Finish(ms, why)) return false;
+            ShowSaved(ms);
+            return true;
+        });
         Guard(Display_, false, [&](std::string& why) { return Display_->Present(why); });
         return;
     }
-    Guard(Recorder_, true, [&](std::string& why) { return Recorder_->Checkpoint(ms, why); });
+    // A line that cannot be written ends the run at once, with its reason.
+    if (!Log_.Error().empty() && Failure_.empty()) {
+        Failure_ = Log_.Error();
+        pc::Halt(0);
+    }
+    EndIfSignalled();
+    Guard(Recorder_, true, [&](std::string& why) {
+        if (!Recorder_->Checkpoint(ms, why)) return false;
+        if (ShowsProgress_) ShowProgress(ms);
+        return true;
+    });
     // Nothing shown (headless, --timedemo): not even the clock is read.
     if (!Shows_) return;
     Guard(Display_, true, [&](std::string& why) {
@@ -178,12 +250,51 @@ bool Session::OnConsoleLine(std::string_view line) {
 bool Session::TakeHostKey(pc::Keystroke key) { return Display_->TakeHostKey(key); }
 
 void Session::WaitForInput(uint32_t milliseconds) {
+    EndIfSignalled();
     Guard(Display_, true, [&](std::string& why) {
         bool presented = false;
         if (!PresentIfDue(presented, why)) return false;
         Display_->WaitForInput(milliseconds);
         return true;
     });
+}
+
+void Session::ShowEndMessage(const std::string& line) {
+    Guard(Display_, false, [&](std::string& why) { return Display_->ShowEndMessage(line, why); });
+}
+
+void Session::TellAboutRecording(const std::string& path, bool progress, bool saved) {
+    RecordPath_ = path;
+    ShowsProgress_ = progress;
+    ShowsSaved_ = saved;
+}
+
+void Session::ShowProgress(uint64_t ms) {
+    const Clock::time_point now = Clock::now();
+    if (ProgressShown_ && now - LastProgress_ < std::chrono::milliseconds(250)) return;
+    LastProgress_ = now;
+    ProgressShown_ = true;
+    const uint64_t percent = std::min<uint64_t>(99, ms * 100 / DemoLengthMs);
+    std::fprintf(stderr, "\rnk3d: recording %s: %2llu %% of the demo", RecordPath_.c_str(),
+                 static_cast<unsigned long long>(percent));
+    std::fflush(stderr);
+}
+
+void Session::ShowSaved(uint64_t ms) {
+    if (ProgressShown_) std::fputs("\r\x1b[K", stderr);  // the progress line goes
+    ProgressShown_ = false;
+    if (!ShowsSaved_) {
+        std::fflush(stderr);
+        return;
+    }
+    std::fprintf(stderr, "nk3d: saved %s (%s, %llu pictures, %.1f s)\n", RecordPath_.c_str(),
+                 RecordingSize(RecordPath_, Recorder_->Pictures()).c_str(),
+                 static_cast<unsigned long long>(Recorder_->Pictures()), static_cast<double>(ms) / 1000.0);
+    std::fflush(stderr);
+}
+
+void Session::EndIfSignalled() {
+    if (const int signal = TakeEndingSignal()) pc::Halt(static_cast<uint16_t>(128 + signal));
 }
 
 bool Session::PresentIfDue(bool& presented, std::string& why) {

@@ -52,6 +52,14 @@ public:
     void WaitForInput(uint32_t milliseconds) override;
     void Pause(uint32_t milliseconds) override { Display_->Pause(milliseconds); }
 
+    // What a person at a terminal is told about the recording at path:
+    // progress, rewritten in place on standard error while it records (with
+    // no display), and a last "saved" line once it is complete.
+    void TellAboutRecording(const std::string& path, bool progress, bool saved);
+
+    // The display shows the line a run-time error left, for a moment.
+    void ShowEndMessage(const std::string& line);
+
     // A failure during the run (the recording could not be written, the
     // display failed): its reason, empty when none. The program was ended
     // with a halt when it happened.
@@ -66,6 +74,10 @@ private:
     // and, with endProgram, the program ended.
     template <typename Part, typename Step>
     void Guard(std::unique_ptr<Part>& part, bool endProgram, Step step);
+    // A SIGINT, SIGTERM or SIGHUP came: the program ends (pc::Halt).
+    void EndIfSignalled();
+    void ShowProgress(uint64_t ms);
+    void ShowSaved(uint64_t ms);
 
     bool Shows_;                        // a display was opened and has not failed
     std::unique_ptr<Display> Display_;
@@ -74,6 +86,9 @@ private:
     bool ConsoleToStdout_;
     std::chrono::steady_clock::time_point LastPresent_{};  // the rate limit of Present
     std::string Failure_;
+    std::string RecordPath_;
+    bool ShowsProgress_ = false, ShowsSaved_ = false, ProgressShown_ = false;
+    std::chrono::steady_clock::time_point LastProgress_{};
 };
 
 // The whole run: the options (already checked) to an exit code. Powers on

@@ -1,6 +1,8 @@
 // DOS typed files on the model PC: files of 1- or 2-byte records, opened by
 // bare name in the data folder that stands for the current directory.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -71,13 +73,22 @@ uint16_t FileOpen(DosFile& file, std::string_view name, uint8_t recordSize) {
     if (!IsBareName(name)) return PathNotFound;
     const std::string& folder = machine::Config.DataFolder;
     const std::string path = folder + "/" + std::string(name);
-    std::FILE* handle = std::fopen(path.c_str(), "rb");
-    if (handle == nullptr) return OpenError(errno, folder);
-    // Linux opens a folder for reading; DOS refuses it.
+    // Not blocking in the open: a FIFO would wait there for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return OpenError(errno, folder);
+    // Linux opens a folder, a FIFO or a device for reading; DOS knows only
+    // files on its disks, and refuses the rest as it refuses a folder.
     struct stat info{};
-    if (fstat(fileno(handle), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(handle);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
         return AccessDenied;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    std::FILE* handle = flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : fdopen(fd, "rb");
+    if (handle == nullptr) {
+        const int error = errno;
+        close(fd);
+        return OpenError(error, folder);
     }
     OpenHandles.push_back(handle);
     file.Handle = handle;

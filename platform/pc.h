@@ -117,6 +117,10 @@ struct ProgramEnd {
 [[noreturn]] void Halt(uint16_t exitCode);
 // Ends the program with "Runtime error N at PLACE.", exit code N.
 [[noreturn]] void RunError(uint16_t code, std::string_view place);
+// The line the last run's run-time error left on standard error
+// ("Runtime error 2 at LoadHeightMap(relef.bmp)."); empty when it ended
+// without one.
+std::string RunErrorLine();
 // RunError when result is not 0; for the file and console calls above.
 void CheckResult(uint16_t result, std::string_view place);
 

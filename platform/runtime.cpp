@@ -13,6 +13,7 @@ namespace {
 
 bool ErrorRaised = false;  // the program ends by a run-time error, not a halt
 std::string ErrorPlace;    // where that error happened, for its line
+uint16_t ErrorCode = 0;    // and its number
 
 // Each exit procedure runs once, newest first; one that saved its
 // predecessor puts it back as it ends, and the chain goes on from there.
@@ -55,7 +56,13 @@ void Halt(uint16_t exitCode) { throw ProgramEnd{exitCode}; }
 void RunError(uint16_t code, std::string_view place) {
     ErrorRaised = true;
     ErrorPlace = place;
+    ErrorCode = code;
     throw ProgramEnd{code};
+}
+
+std::string RunErrorLine() {
+    if (!ErrorRaised) return {};
+    return "Runtime error " + std::to_string(ErrorCode) + " at " + ErrorPlace + ".";
 }
 
 void CheckResult(uint16_t result, std::string_view place) {

@@ -34,5 +34,6 @@ bool CapturingRecorder::CommitPending(std::string& why) {
     const uint64_t ms = HasCommitted_ ? PendingSpan_ * CaptureSpanMs : 0;
     HasCommitted_ = true;
     *Committed_ = Latest_.Seen();
+    ++Pictures_;
     return Capture(ms, PendingPicture_, why);
 }

@@ -18,6 +18,7 @@ public:
     CapturingRecorder();
     bool Checkpoint(uint64_t ms, std::string& why) final;
     bool Finish(uint64_t ms, std::string& why) final;
+    uint64_t Pictures() const final { return Pictures_; }
 
 protected:
     // A captured picture, distinct from the one before, shown from ms on
@@ -41,4 +42,5 @@ private:
     bool HasPending_ = false;
     uint64_t PendingSpan_ = 0;   // the hundredth Pending_ belongs to
     bool Finished_ = false;
+    uint64_t Pictures_ = 0;
 };

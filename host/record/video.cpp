@@ -304,8 +304,15 @@ VideoRecorder::VideoRecorder(const std::string& path, const std::string& program
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
+    // A process group of its own: a Ctrl+C or a hang-up meant for nk3d
+    // reaches nk3d only, which then finishes the recording through ffmpeg.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     // No shell: the file name goes to ffmpeg as one argument, whatever it holds.
-    const int spawned = posix_spawn(&Child_, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&Child_, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[0]);
     if (spawned != 0) {

@@ -1,7 +1,11 @@
 // Giving the terminal back as it was found on every way out: the normal
-// end, a run-time error, Ctrl+C, and the signals that end a program run
-// from a terminal. One terminal display at a time.
+// end, a run-time error, Ctrl+C, the signals that end a run (SIGINT,
+// SIGTERM, SIGHUP: the session ends the program as Ctrl+C does, and the
+// display gives the terminal back as it goes) and those that end it at once
+// (SIGQUIT and the faults). One terminal display at a time.
 #include "host/terminal/give_back.h"
+
+#include "host/exit_signals.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,9 +28,9 @@ constexpr char EnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
 // Leaving: a frame cut short is ended, colours, cursor and wrap back, the
 // normal screen back.
 constexpr char LeaveSequence[] = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
-// The signals that end a program run from a terminal, and the faults; each
-// gives the terminal back first.
-constexpr int EndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// The signals that end the program at once, and the faults; each gives the
+// terminal back first.
+constexpr int EndingSignals[] = {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
 // What the signal handlers need to give the terminal back, kept where they
 // reach it without locks or allocation. One terminal display at a time.
@@ -36,7 +40,7 @@ struct Restore {
     int SavedStderr = -1;                  // the real standard error while ours is kept aside
     int KeptStderr = -1;                   // what was written to standard error meanwhile
     struct sigaction Old[std::size(EndingSignals)] {};
-    struct sigaction OldInterrupt {}, OldStop {}, OldResize {};
+    struct sigaction OldStop {}, OldResize {};
 } Terminal;
 
 }  // namespace
@@ -103,14 +107,7 @@ void OnEndingSignal(int signal) {
     for (size_t i = 0; i < std::size(EndingSignals); ++i) {
         if (EndingSignals[i] == signal) sigaction(signal, &Terminal.Old[i], nullptr);
     }
-    if (signal == SIGINT) sigaction(SIGINT, &Terminal.OldInterrupt, nullptr);
     raise(signal);
-}
-
-void OnInterrupt(int signal) {
-    // The first asks the program to end as Ctrl+C does; a second insists.
-    if (QuitRequested) OnEndingSignal(signal);
-    QuitRequested = 1;
 }
 
 void OnResize(int) { Resized = 1; }
@@ -140,8 +137,8 @@ void OnStop(int) {
     errno = savedErrno;
 }
 
-// A program that ends without unwinding (exit from anywhere) still gives
-// the terminal back.
+// A program that ends without unwinding (exit from anywhere, a second
+// SIGINT while it ends) still gives the terminal back. Async-signal-safe.
 void GiveBackAtExit() {
     GiveBackModes();
     GiveBackStderr();
@@ -183,13 +180,13 @@ void TakeTerminal() {
         struct sigaction current {};
         sigaction(EndingSignals[i], nullptr, &current);
         Terminal.Old[i] = current;
-        // An ignored signal stays ignored (nohup), and a fault handler
-        // someone else installed (a sanitizer's) is left alone.
-        const bool fault = EndingSignals[i] != SIGTERM && EndingSignals[i] != SIGHUP && EndingSignals[i] != SIGQUIT;
+        // An ignored signal stays ignored, and a fault handler someone else
+        // installed (a sanitizer's) is left alone.
+        const bool fault = EndingSignals[i] != SIGQUIT;
         if (current.sa_handler == SIG_IGN || (fault && current.sa_handler != SIG_DFL)) continue;
         Install(EndingSignals[i], OnEndingSignal, &Terminal.Old[i]);
     }
-    Install(SIGINT, OnInterrupt, &Terminal.OldInterrupt);
+    SetLastResort(GiveBackAtExit);
     Install(SIGTSTP, OnStop, &Terminal.OldStop);
     Install(SIGWINCH, OnResize, &Terminal.OldResize);
 
@@ -215,7 +212,7 @@ void TakeTerminal() {
 void GiveBackRest() {
     GiveBackStderr();
     for (size_t i = 0; i < std::size(EndingSignals); ++i) sigaction(EndingSignals[i], &Terminal.Old[i], nullptr);
-    sigaction(SIGINT, &Terminal.OldInterrupt, nullptr);
+    SetLastResort(nullptr);
     sigaction(SIGTSTP, &Terminal.OldStop, nullptr);
     sigaction(SIGWINCH, &Terminal.OldResize, nullptr);
 }

@@ -9,7 +9,7 @@
 #include <cstddef>
 
 // Set by the handlers, read by the display.
-extern volatile sig_atomic_t QuitRequested;  // Ctrl+C (or SIGINT from outside)
+extern volatile sig_atomic_t QuitRequested;  // Ctrl+C
 extern volatile sig_atomic_t Resized;        // the size must be read again and all drawn anew
 
 // Writes all of bytes, waiting out a full pipe; false on an error.

@@ -57,6 +57,7 @@ TerminalKey KeyForTerminalKey(std::string_view name, int modifiers) {
     if ((modifiers & TICKIT_MOD_CTRL) != 0 && name.size() == 1) {
         const char letter = AsciiLower(name[0]);
         if (letter == 'c') return {TerminalKeyAction::Quit, {0, 0}};
+        if (letter == 'z') return {TerminalKeyAction::Suspend, {0, 0}};
         // Ctrl with a letter types the control character, as on the PC.
         if (letter >= 'a' && letter <= 'z') return Character(uint8_t(letter - 'a' + 1));
         return {};

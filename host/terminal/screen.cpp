@@ -123,10 +123,25 @@ void AppendCursorTo(std::string& out, int row, int column) {
     out += 'H';
 }
 
-void AppendTooSmallNotice(std::string& out, int columns, bool text) {
-    std::string notice = text ? "nk3d: the terminal is too small for the text screen (80 x 24 needed)"
-                              : "nk3d: the terminal is too small for the picture";
-    if (columns > 0 && notice.size() > size_t(columns)) notice.resize(size_t(columns));
-    out += "\x1b[0m\x1b[2J\x1b[1;1H";
-    out += notice;
+void AppendTooSmallNotice(std::string& out, int columns, int rows, bool text) {
+    const std::string notice = text ? "The terminal is too small for the text screen: 80 x 24 needed."
+                                    : "The terminal is too small for the picture.";
+    // Word by word into lines of the terminal's width, on as many rows as
+    // it has; a word longer than a line is cut.
+    std::vector<std::string> lines;
+    const size_t width = columns > 0 ? size_t(columns) : notice.size();
+    for (size_t at = 0; at < notice.size();) {
+        const size_t next = notice.find(' ', at);
+        std::string word = notice.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        at = next == std::string::npos ? notice.size() : next + 1;
+        if (word.size() > width) word.resize(width);
+        if (!lines.empty() && lines.back().size() + 1 + word.size() <= width) lines.back() += " " + word;
+        else lines.push_back(word);
+    }
+    const size_t shown = rows > 0 ? std::min(lines.size(), size_t(rows)) : lines.size();
+    out += "\x1b[0m\x1b[2J";
+    for (size_t i = 0; i < shown; ++i) {
+        out += "\x1b[" + std::to_string(i + 1) + ";1H";
+        out += lines[i];
+    }
 }

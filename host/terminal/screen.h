@@ -54,6 +54,6 @@ void AppendTextLines(std::string& out, const TextCells& cells, bool utf8);
 // Appends the move of the cursor to a cell (from 0).
 void AppendCursorTo(std::string& out, int row, int column);
 
-// Appends the one-line notice of a terminal too small for the screen (the
-// text screen or the picture), cut to the terminal's width.
-void AppendTooSmallNotice(std::string& out, int columns, bool text);
+// Appends the notice of a terminal too small for the screen (the text
+// screen or the picture), wrapped to the terminal's width and rows.
+void AppendTooSmallNotice(std::string& out, int columns, int rows, bool text);

@@ -6,11 +6,13 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <tickit.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -44,9 +46,72 @@ bool LocaleIsUtf8() {
     return true;  // no locale set: today's terminals speak UTF-8
 }
 
-bool TermUsable() {
-    const char* term = std::getenv("TERM");
-    return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+// Whether the terminfo entry of termtype has what the key reader needs: it
+// aborts the program on an entry that lacks one of its required strings
+// (vt100, vt220 and ansi lack a few), so it is tried in a child process
+// first. Empty when it has; else what it lacks, as the reader names it.
+std::string TerminfoProblem(const char* termtype) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return std::string("cannot try its terminfo: ") + std::strerror(errno);
+    const pid_t child = fork();
+    if (child < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return std::string("cannot try its terminfo: ") + std::strerror(errno);
+    }
+    if (child == 0) {
+        // The reader's complaint comes on standard error: into the pipe.
+        dup2(fds[1], STDERR_FILENO);
+        signal(SIGABRT, SIG_DFL);
+        TickitTermBuilder builder{};
+        builder.termtype = termtype;
+        builder.open = TickitTermBuilder::TICKIT_NO_OPEN;
+        TickitTerm* term = tickit_term_build(&builder);
+        _exit(term != nullptr ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        if (said.size() < 4096) said.append(buffer, size_t(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+    // "Required TI string 'set_a_foreground' is missing": the name of the first.
+    const size_t open = said.find('\'');
+    const size_t close = open == std::string::npos ? open : said.find('\'', open + 1);
+    if (close != std::string::npos) return "its terminfo lacks " + said.substr(open + 1, close - open - 1);
+    return "it has no usable terminfo entry";
+}
+
+// Why a terminal of the type TERM names cannot be drawn on; empty when it
+// can. Tried once: the answer does not change during a run.
+const std::string& TermProblem() {
+    static const std::string problem = []() -> std::string {
+        const char* term = std::getenv("TERM");
+        if (term == nullptr || *term == '\0') return "TERM is not set, so the terminal's type is unknown";
+        std::string name = term;
+        for (char& c : name) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+        }
+        if (name == "dumb") return "TERM=dumb cannot show pictures";
+        const std::string lacks = TerminfoProblem(term);
+        return lacks.empty() ? "" : "TERM=" + name + " cannot show pictures: " + lacks;
+    }();
+    return problem;
+}
+
+// Why standard input and output are no terminal that can be drawn on;
+// empty when they are one.
+std::string TerminalProblem() {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+        return "the terminal display needs a terminal on standard input and output";
+    return TermProblem();
 }
 
 class TerminalDisplay final : public Display {
@@ -115,6 +180,11 @@ int TerminalDisplay::OnKey(TickitTerm*, TickitEventFlags flags, void* info, void
                                                              : KeyForTerminalKey(event->str, event->mod);
     if (key.Action == TerminalKeyAction::PcKey) pc::PressKey(key.Key);
     if (key.Action == TerminalKeyAction::Quit) QuitRequested = 1;
+    // Stopped as the terminal's own Ctrl+Z would stop the job (the
+    // terminal's modes are ours, so it comes as a key): SIGTSTP to the whole
+    // process group, as the terminal sends it; our handler gives the
+    // terminal back, stops, and draws everything anew on fg.
+    if (key.Action == TerminalKeyAction::Suspend) kill(0, SIGTSTP);
     return 1;
 }
 
@@ -159,7 +229,7 @@ bool TerminalDisplay::Present(std::string& why) {
     if (redraw || modeChanged) Frame_ += "\x1b[0m\x1b[2J";
     const TerminalLayout layout = LayOut(text, Size_, Painter_.DrawsImages());
     if (layout.TooSmall) {
-        AppendTooSmallNotice(Frame_, Size_.Columns, text);
+        AppendTooSmallNotice(Frame_, Size_.Columns, Size_.Rows, text);
         Frame_ += "\x1b[?25l";
     } else if (text) {
         AppendTextScreen(Frame_, shown.Cells, layout.TextRows, Utf8_);
@@ -209,10 +279,18 @@ void TerminalDisplay::WaitForInput(uint32_t milliseconds) { TakeInput(int(std::m
 
 }  // namespace
 
-bool TerminalReachable() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && TermUsable(); }
+bool TerminalReachable() { return TerminalProblem().empty(); }
+
+bool TerminalChoosable() {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+    const std::string& problem = TermProblem();
+    if (problem.empty()) return true;
+    std::fprintf(stderr, "nk3d: %s; playing with no display\n", problem.c_str());
+    std::fflush(stderr);
+    return false;
+}
 
 std::unique_ptr<Display> OpenTerminalDisplay(const Options&) {
-    if (!TerminalReachable())
-        throw HostError("the terminal display needs a terminal on standard input and output, and TERM set");
+    if (const std::string problem = TerminalProblem(); !problem.empty()) throw HostError(problem);
     return std::make_unique<TerminalDisplay>();
 }

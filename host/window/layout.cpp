@@ -17,9 +17,11 @@ int CeilDiv(int a, int b) { return (a + b - 1) / b; }
 Extent LogicalExtent(bool noAspect) { return {LogicalWidth, noAspect ? SquareHeight : AspectHeight}; }
 
 int ChooseScale(int requested, Extent usable, bool noAspect) {
-    if (requested > 0) return requested;
     Extent logical = LogicalExtent(noAspect);
-    return std::max(1, std::min(usable.W / logical.W, usable.H / logical.H));
+    const int fits = std::max(1, std::min(usable.W / logical.W, usable.H / logical.H));
+    if (requested <= 0) return fits;
+    if (usable.W <= 0 || usable.H <= 0) return requested;  // the desktop's size is unknown
+    return std::min(requested, fits);
 }
 
 Extent WindowExtent(int scale, bool noAspect) {

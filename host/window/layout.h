@@ -16,8 +16,9 @@ struct Placement {
 // 320 x 200 with square pixels.
 Extent LogicalExtent(bool noAspect);
 
-// The window for a whole scale; scale 0 takes the largest one that fits the
-// usable desktop area (never below 1).
+// The window for a whole scale: the one requested, but never larger than
+// the largest that fits the usable desktop area (unless that area is
+// unknown, 0 x 0); scale 0 takes the largest that fits (never below 1).
 int ChooseScale(int requested, Extent usable, bool noAspect);
 Extent WindowExtent(int scale, bool noAspect);
 

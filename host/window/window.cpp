@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "host/exit_signals.h"
 #include "host/host_error.h"
 #include "host/screen/font.h"
 #include "host/screen/picture.h"
@@ -22,6 +23,7 @@
 #include "host/window/scaler.h"
 #include "host/window/screenshot.h"
 #include "host/window/window.h"
+#include "host/window/x11.h"
 #include "platform/host.h"
 
 namespace {
@@ -39,8 +41,13 @@ constexpr uint64_t CursorHalfPeriodMs = 250;
 // often than anyone types.
 constexpr uint64_t PollIntervalMs = 1;
 
+// How long a run-time error's line stays in the window after the program.
+constexpr uint64_t EndMessageMs = 4000;
+
 struct SdlDeleter {
-    void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+    void operator()(SDL_Window* window) const {
+        if (!X11ConnectionLost()) SDL_DestroyWindow(window);  // a lost X connection took it along
+    }
     void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 };
 using WindowHandle = std::unique_ptr<SDL_Window, SdlDeleter>;
@@ -68,11 +75,22 @@ bool HoldVideo(std::string& why) {
             return false;
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            // SDL says "x11 not available": say which display was tried.
+            why = "cannot connect to";
+            if (Named("DISPLAY")) why += std::string(" X display ") + std::getenv("DISPLAY");
+            if (Named("DISPLAY") && Named("WAYLAND_DISPLAY")) why += " or";
+            if (Named("WAYLAND_DISPLAY")) why += std::string(" Wayland display ") + std::getenv("WAYLAND_DISPLAY");
+            return false;
+        }
+        WatchX11Connections();
+        return true;
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = SDL_GetError();
         return false;
     }
+    WatchX11Connections();
     return true;
 }
 
@@ -90,7 +108,9 @@ public:
         std::string why;
         if (!HoldVideo(why)) throw HostError("cannot open a window: " + why);
     }
-    ~VideoSubsystem() { ReleaseVideo(); }
+    ~VideoSubsystem() {
+        if (!X11ConnectionLost()) ReleaseVideo();  // else SDL would talk to the dead connection
+    }
     VideoSubsystem(const VideoSubsystem&) = delete;
     VideoSubsystem& operator=(const VideoSubsystem&) = delete;
 };
@@ -107,6 +127,7 @@ public:
     void Poll() override;
     void WaitForInput(uint32_t milliseconds) override;
     bool TakeHostKey(pc::Keystroke key) override;
+    bool ShowEndMessage(const std::string& line, std::string& why) override;
 
 private:
     void Show();  // draws what changed
@@ -137,8 +158,15 @@ private:
 
 WindowDisplay::WindowDisplay(const Options& options) : NoAspect_(options.NoAspect) {
     SDL_Rect usable{0, 0, 0, 0};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 640, 480};
-    const int scale = ChooseScale(options.Scale, {usable.w, usable.h}, NoAspect_);
+    const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
+    // An unknown desktop: a small window, or the one asked for.
+    const Extent desktop = known ? Extent{usable.w, usable.h} : options.Scale > 0 ? Extent{} : Extent{640, 480};
+    const int scale = ChooseScale(options.Scale, desktop, NoAspect_);
+    if (options.Scale > 0 && scale < options.Scale) {
+        std::fprintf(stderr, "nk3d: --scale %d does not fit the desktop (%d x %d): the window takes scale %d\n",
+                     options.Scale, usable.w, usable.h, scale);
+        std::fflush(stderr);
+    }
     const Extent size = WindowExtent(scale, NoAspect_);
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (options.Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -147,6 +175,14 @@ WindowDisplay::WindowDisplay(const Options& options) : NoAspect_(options.NoAspec
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Window_.reset(SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.W, size.H, flags));
     if (!Window_) Fail("SDL_CreateWindow");
+    // The title bar stays on the desktop: a window as tall as the usable
+    // area would have it pushed above.
+    int top = 0;
+    if (known && !options.Fullscreen && SDL_GetWindowBordersSize(Window_.get(), &top, nullptr, nullptr, nullptr) == 0) {
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(Window_.get(), &x, &y);
+        if (y - top < usable.y) SDL_SetWindowPosition(Window_.get(), x, usable.y + top);
+    }
     const Extent smallest = LogicalExtent(NoAspect_);
     SDL_SetWindowMinimumSize(Window_.get(), smallest.W, smallest.H);
     if (!SDL_GetWindowSurface(Window_.get())) Fail("SDL_GetWindowSurface");
@@ -298,13 +334,53 @@ void WindowDisplay::Handle(const SDL_Event& event) {
     }
 }
 
+bool WindowDisplay::ShowEndMessage(const std::string& line, std::string&) {
+    // The last picture, at text size so that a line of 80 characters fits,
+    // with the line in white on red across its foot.
+    CapturePicture(Picture_);
+    if (!Picture_.Text) {
+        std::vector<uint8_t> doubled(size_t(TextWidth) * TextHeight);
+        for (int y = 0; y < TextHeight; ++y) {
+            const uint8_t* source = Picture_.Pixels.data() + size_t(y / 2) * size_t(Picture_.Width);
+            for (int x = 0; x < TextWidth; ++x) doubled[size_t(y) * TextWidth + size_t(x)] = source[x / 2];
+        }
+        Picture_.Pixels = std::move(doubled);
+        Picture_.Width = TextWidth;
+        Picture_.Height = TextHeight;
+    }
+    constexpr uint8_t Red = 254, White = 255;
+    Picture_.Palette[Red] = {170, 0, 0};
+    Picture_.Palette[White] = {255, 255, 255};
+    constexpr int BandRows = 2 * GlyphHeight;
+    uint8_t* band = Picture_.Pixels.data() + size_t(TextHeight - BandRows) * TextWidth;
+    std::memset(band, Red, size_t(BandRows) * TextWidth);
+    const size_t shown = std::min<size_t>(line.size(), pc::TextColumns - 2);
+    uint8_t* row = band + size_t(GlyphHeight / 2) * TextWidth + GlyphWidth;  // a cell in from the left
+    for (size_t i = 0; i < shown; ++i) DrawGlyph(row + i * GlyphWidth, TextWidth, uint8_t(line[i]), White, Red);
+    Dirty_ = true;
+    Draw(false);
+    // A few seconds to read it; a key or closing the window ends them.
+    const uint64_t until = SDL_GetTicks64() + EndMessageMs;
+    for (uint64_t now = SDL_GetTicks64(); now < until && EndingSignal() == 0; now = SDL_GetTicks64()) {
+        SDL_Event event;
+        if (!SDL_WaitEventTimeout(&event, int(std::min<uint64_t>(until - now, 100)))) continue;
+        if (event.type == SDL_QUIT || event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN) break;
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) break;
+        if (event.type == SDL_WINDOWEVENT) {
+            Dirty_ = true;
+            Draw(false);
+        }
+    }
+    return true;
+}
+
 void WindowDisplay::TakeScreenshot() {
     CapturePicture(Screenshot_);
     std::string error;
-    if (SaveScreenshot("", Screenshot_, error).empty()) {
-        std::fprintf(stderr, "%s\n", HostErrorLine("screenshot not saved: " + error).c_str());
-        std::fflush(stderr);
-    }
+    const std::string saved = SaveScreenshot("", Screenshot_, error);
+    if (saved.empty()) std::fprintf(stderr, "%s\n", HostErrorLine("screenshot not saved: " + error).c_str());
+    else std::fprintf(stderr, "nk3d: saved %s\n", saved.c_str());
+    std::fflush(stderr);
 }
 
 void WindowDisplay::ToggleFullscreen() {

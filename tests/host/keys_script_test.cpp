@@ -34,7 +34,7 @@ TEST(KeyScript, ScriptsGiveTheirKeysInScriptOrder) {
         // One character may be a comma, a colon or a space.
         {"1:,,2::,3: ", {{1, ',', 0}, {2, ':', 0}, {3, ' ', 0}}},
         {"1:,", {{1, ',', 0}}},
-        {"18446744073709551615:x", {{18446744073709551615ull, 'x', 0}}},
+        {"1000000000000:x", {{1000000000000ull, 'x', 0}}},  // the latest time taken
     };
     for (const GoodScript& c : cases) {
         std::vector<pc::ScriptedKey> keys{{7, {7, 7}}};
@@ -62,6 +62,8 @@ TEST(KeyScript, BadScriptsAreRefusedWithAReason) {
         "+5:a",         // signed time
         "1e3:a",        // not whole digits
         "18446744073709551616:a",  // past 64 bits
+        "18446744073709551615:a",  // within them, but the PC's clock would wrap before it came
+        "1000000000001:a",         // just past the latest time a key is taken at
         "10:escape",    // unknown name
         "10:f13",       // no such function key
         "10:f0",
@@ -78,6 +80,13 @@ TEST(KeyScript, BadScriptsAreRefusedWithAReason) {
         EXPECT_FALSE(ParseKeyScript(script, keys, error)) << script;
         EXPECT_FALSE(error.empty()) << script;
     }
+}
+
+TEST(KeyScript, ATimeTooLateIsNamed) {
+    std::vector<pc::ScriptedKey> keys;
+    std::string error;
+    EXPECT_FALSE(ParseKeyScript("1000000000001:a", keys, error));
+    EXPECT_EQ(error, "time '1000000000001' is too late: at most 1000000000000 ms");
 }
 
 }  // namespace

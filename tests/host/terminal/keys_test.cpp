@@ -47,7 +47,7 @@ TEST(TerminalKeys, MapToThePcCodes) {
         {false, "Tab", 0, Pc, pc::key::Tab, 0},
         {false, "C-h", TICKIT_MOD_CTRL, Pc, pc::key::Backspace, 0},
         {false, "C-a", TICKIT_MOD_CTRL, Pc, 1, 0},
-        {false, "C-z", TICKIT_MOD_CTRL, Pc, 26, 0},
+        {false, "C-y", TICKIT_MOD_CTRL, Pc, 25, 0},
         // Extended keys: Char 0 and the scan code.
         {false, "Up", 0, Pc, 0, pc::key::Up},
         {false, "Down", 0, Pc, 0, pc::key::Down},
@@ -87,9 +87,10 @@ TEST(TerminalKeys, MapToThePcCodes) {
     }
 }
 
-TEST(TerminalKeys, CtrlCEndsTheProgram) {
+TEST(TerminalKeys, CtrlCEndsTheProgramAndCtrlZStopsIt) {
     EXPECT_EQ(KeyForTerminalKey("C-c", TICKIT_MOD_CTRL).Action, TerminalKeyAction::Quit);
     EXPECT_EQ(KeyForTerminalKey("C-C", TICKIT_MOD_CTRL | TICKIT_MOD_SHIFT).Action, TerminalKeyAction::Quit);
+    EXPECT_EQ(KeyForTerminalKey("C-z", TICKIT_MOD_CTRL).Action, TerminalKeyAction::Suspend);
     EXPECT_EQ(KeyForTerminalText("c").Action, TerminalKeyAction::PcKey);
 }
 

@@ -53,11 +53,38 @@ TEST(TerminalScreen, TooSmallTerminalsGetANotice) {
     // Images keep off the last row.
     EXPECT_EQ(LayOut(false, {80, 24, 10, 20}, true).Picture.Rows, 23);
 
+}
+
+// The notice as the terminal shows it: each row's text after its cursor move.
+std::vector<std::string> NoticeRows(int columns, int rows, bool text) {
     std::string out;
-    AppendTooSmallNotice(out, 40, true);
-    const size_t text = out.rfind('H') + 1;
-    EXPECT_EQ(out.substr(text).size(), 40u) << "cut to one line";
-    EXPECT_EQ(out.substr(text).find('\n'), std::string::npos);
+    AppendTooSmallNotice(out, columns, rows, text);
+    std::vector<std::string> shown;
+    for (size_t at = out.find(";1H"); at != std::string::npos; at = out.find(";1H", at + 1)) {
+        const size_t end = out.find('\x1b', at);
+        shown.push_back(out.substr(at + 3, end == std::string::npos ? std::string::npos : end - at - 3));
+    }
+    return shown;
+}
+
+TEST(TerminalScreen, TheTooSmallNoticeFitsTheTerminal) {
+    struct Case { int Columns, Rows; bool Text; };
+    for (const Case& c : {Case{40, 10, true}, Case{79, 24, true}, Case{20, 5, false}, Case{12, 3, true}, Case{7, 2, false}}) {
+        const std::vector<std::string> rows = NoticeRows(c.Columns, c.Rows, c.Text);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_LE(rows.size(), size_t(c.Rows)) << c.Columns << "x" << c.Rows;
+        std::string joined;
+        for (const std::string& row : rows) {
+            EXPECT_LE(row.size(), size_t(c.Columns)) << row;
+            EXPECT_EQ(row.find('\n'), std::string::npos);
+            joined += (joined.empty() ? "" : " ") + row;
+        }
+        // Where there is room, the whole notice is there, every word whole.
+        if (c.Columns >= 20 && c.Rows >= 5) {
+            EXPECT_EQ(joined, c.Text ? "The terminal is too small for the text screen: 80 x 24 needed."
+                                     : "The terminal is too small for the picture.");
+        }
+    }
 }
 
 TEST(TerminalScreen, TextColoursAsAnsi) {

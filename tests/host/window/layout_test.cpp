@@ -12,7 +12,9 @@ TEST(WindowLayout, WindowSizeFromTheScale) {
     const Case cases[] = {
         {3, {1920, 1040}, false, 3, {960, 720}},
         {2, {1920, 1040}, true, 2, {640, 400}},
-        {7, {640, 480}, false, 7, {2240, 1680}},  // asked for: given
+        {7, {640, 480}, false, 2, {640, 480}},     // too large for the desktop: the largest that fits
+        {2, {640, 480}, false, 2, {640, 480}},     // just fits: given
+        {7, {0, 0}, false, 7, {2240, 1680}},       // the desktop's size unknown: as asked
         {0, {1920, 1040}, false, 4, {1280, 960}},  // 1040 / 240
         {0, {1920, 1040}, true, 5, {1600, 1000}},  // 1040 / 200
         {0, {3840, 2112}, false, 8, {2560, 1920}},

@@ -31,7 +31,9 @@ if [ $status -ne 0 ]; then
   cat stderr.txt
   exit 1
 fi
-if [ -s stderr.txt ]; then
+# Each screenshot is told on standard error, and nothing else is.
+expected=$'nk3d: saved nk3d-0001.png\nnk3d: saved nk3d-0002.png'
+if [ "$(cat stderr.txt)" != "$expected" ]; then
   echo "unexpected output on standard error:"
   cat stderr.txt
   exit 1
