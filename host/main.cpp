@@ -7,10 +7,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <exception>
 
 #include "app/program.h"
-#include "host/options.h"
 #include "host/session.h"
 #if NK3D_WITH_WINDOW
 #include "host/window/window.h"
@@ -65,21 +63,5 @@ int main(int argc, char** argv) {
     // its reason, "File too large", not the end of the program.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    const Backends backends = BuiltBackends();
-    Options options;
-    const ParseOutcome parsed = ParseOptions(argc, argv, options, backends.Built());
-    if (parsed.Status == ParseStatus::Help) {
-        std::fputs(parsed.Text.c_str(), stdout);
-        return 0;
-    }
-    if (parsed.Status == ParseStatus::Usage) {
-        std::fprintf(stderr, "%s\n", parsed.Text.c_str());
-        return UsageExitCode;
-    }
-    try {
-        return RunProgram(options, backends, DemoProgram);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", HostErrorLine(error.what()).c_str());
-        return HostErrorExitCode;
-    }
+    return PlayFromCommandLine(argc, argv, BuiltBackends(), DemoProgram);
 }

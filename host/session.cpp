@@ -314,3 +314,22 @@ int RunProgram(const Options& options, const Backends& backends, void (*program)
         return HostErrorExitCode;
     }
 }
+
+int PlayFromCommandLine(int argc, const char* const* argv, const Backends& backends, void (*program)()) {
+    Options options;
+    const ParseOutcome parsed = ParseOptions(argc, argv, options, backends.Built());
+    if (parsed.Status == ParseStatus::Help) {
+        std::fputs(parsed.Text.c_str(), stdout);
+        return 0;
+    }
+    if (parsed.Status == ParseStatus::Usage) {
+        std::fprintf(stderr, "%s\n", parsed.Text.c_str());
+        return UsageExitCode;
+    }
+    try {
+        return RunProgram(options, backends, program);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", HostErrorLine(error.what()).c_str());
+        return HostErrorExitCode;
+    }
+}

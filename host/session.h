@@ -96,3 +96,8 @@ private:
 // there: one line on stderr, 70, before anything plays), runs program and
 // gives everything back on every way out.
 int RunProgram(const Options& options, const Backends& backends, void (*program)());
+
+// The program from its command line: the options read with the backends
+// that were built (help printed, 0; a usage error, its line and 64), then
+// RunProgram; a host error that escapes it is its one line and 70.
+int PlayFromCommandLine(int argc, const char* const* argv, const Backends& backends, void (*program)());

@@ -2,13 +2,10 @@
 // the data files are in place, and again for each "play again".
 #include <emscripten.h>
 
-#include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
-#include "host/options.h"
 #include "host/session.h"
 #include "host/web/web_display.h"
 #include "host/web/web_options.h"
@@ -53,17 +50,5 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nk3d_play(const char* query) {
 
     Backends backends;
     backends.Window = {PageReachable, OpenPageDisplay};
-    Options options;
-    const ParseOutcome parsed =
-        ParseOptions(static_cast<int>(argv.size()), argv.data(), options, BuiltIn{true, false, false});
-    if (parsed.Status != ParseStatus::Run) {
-        std::fprintf(stderr, "%s\n", parsed.Text.c_str());
-        return UsageExitCode;
-    }
-    try {
-        return RunProgram(options, backends, DemoProgram);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", HostErrorLine(error.what()).c_str());
-        return HostErrorExitCode;
-    }
+    return PlayFromCommandLine(static_cast<int>(argv.size()), argv.data(), backends, DemoProgram);
 }
