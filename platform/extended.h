@@ -5,6 +5,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -552,5 +553,33 @@ constexpr bool operator>=(Extended a, Extended b) { return b <= a; }
 constexpr Extended FromDecimal(std::string_view text);
 
 }  // namespace fpu
+
+// Where the machine's long double is the x87's own format: the hardware value
+// holding the same 80 bits, and back, for holding the software type against
+// the FPU (tests, nk3d-fpu-check --hardware).
+#if (defined(__x86_64__) || defined(__i386__)) && __LDBL_MANT_DIG__ == 64
+#define NK3D_HAS_X87 1
+namespace fpu {
+
+inline long double ToX87(Extended x) {
+    unsigned char bytes[sizeof(long double)] = {};
+    std::memcpy(bytes, &x.Significand, 8);
+    std::memcpy(bytes + 8, &x.SignExponent, 2);
+    long double v;
+    std::memcpy(&v, bytes, sizeof v);
+    return v;
+}
+
+inline Extended FromX87(long double v) {
+    unsigned char bytes[sizeof(long double)];
+    std::memcpy(bytes, &v, sizeof v);
+    Extended x;
+    std::memcpy(&x.Significand, bytes, 8);
+    std::memcpy(&x.SignExponent, bytes + 8, 2);
+    return x;
+}
+
+}  // namespace fpu
+#endif
 
 #include "platform/extended_decimal.h"

@@ -112,25 +112,11 @@ struct Software final : Arithmetic {
     }
 };
 
-#if (defined(__x86_64__) || defined(__i386__)) && __LDBL_MANT_DIG__ == 64
+#ifdef NK3D_HAS_X87
 #define NK3D_HAVE_X87 1
 struct Hardware final : Arithmetic {
-    static long double Ld(const Value& v) {
-        unsigned char bytes[sizeof(long double)] = {};
-        std::memcpy(bytes, &v.Lo, 8);
-        std::memcpy(bytes + 8, &v.Hi, 2);
-        long double x;
-        std::memcpy(&x, bytes, sizeof x);
-        return x;
-    }
-    static Value Of(long double x) {
-        unsigned char bytes[sizeof(long double)];
-        std::memcpy(bytes, &x, sizeof x);
-        Value v;
-        std::memcpy(&v.Lo, bytes, 8);
-        std::memcpy(&v.Hi, bytes + 8, 2);
-        return v;
-    }
+    static long double Ld(const Value& v) { return fpu::ToX87(Ext(v)); }
+    static Value Of(long double x) { return ::Of(fpu::FromX87(x)); }
     Value Run(std::string_view name, const Value& a, const Value& b) const override {
         // volatile: every operation happens at run time, on the FPU.
         volatile long double x = Ld(a), y = Ld(b);

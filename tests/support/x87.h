@@ -2,32 +2,15 @@
 // hold one against the other (on x86 only).
 #pragma once
 
-#include <cstring>
-
 #include "platform/extended.h"
 
-#if (defined(__x86_64__) || defined(__i386__)) && __LDBL_MANT_DIG__ == 64
+#ifdef NK3D_HAS_X87
 #define NK3D_TEST_HAS_X87 1
 
 namespace pctest {
 
-inline long double ToX87(fpu::Extended x) {
-    unsigned char bytes[sizeof(long double)] = {};
-    std::memcpy(bytes, &x.Significand, 8);
-    std::memcpy(bytes + 8, &x.SignExponent, 2);
-    long double v;
-    std::memcpy(&v, bytes, sizeof v);
-    return v;
-}
-
-inline fpu::Extended FromX87(long double v) {
-    unsigned char bytes[sizeof(long double)];
-    std::memcpy(bytes, &v, sizeof v);
-    fpu::Extended x;
-    std::memcpy(&x.Significand, bytes, 8);
-    std::memcpy(&x.SignExponent, bytes + 8, 2);
-    return x;
-}
+using fpu::FromX87;
+using fpu::ToX87;
 
 }  // namespace pctest
 
