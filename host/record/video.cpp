@@ -1,9 +1,12 @@
 // Piping the captured pictures to ffmpeg as a live Matroska stream of raw
 // 4:2:0 pictures, each with its own time: only pictures that changed are
 // sent and encoded, and the video keeps them at the run's times (a
-// variable frame rate). The pictures are scaled to 960 x 720 by the window's
-// sharp scaler, through the palette turned straight into Y'CbCr (BT.601,
-// limited range) by a 256-entry table.
+// variable frame rate). The pictures go at 640 x 400 (mode 13h's doubled
+// exactly, text mode's as they are), through the palette turned straight
+// into Y'CbCr (BT.601, limited range) by a 256-entry table; ffmpeg widens
+// them to the 4:3 picture of 960 x 720 with hard pixel edges. A third of the
+// bytes of a 960 x 720 stream, and no smoothing for the encoder to spend
+// bits on.
 #include "host/record/video.h"
 
 #include <fcntl.h>
@@ -32,7 +35,8 @@ extern char** environ;
 
 namespace {
 
-constexpr int FrameWidth = 960, FrameHeight = 720;  // what ffmpeg is sent and encodes
+constexpr int FrameWidth = 640, FrameHeight = 400;  // what ffmpeg is sent
+constexpr const char* VideoSize = "scale=960:720:flags=neighbor,setsar=1";  // what it encodes, pixels 3 wide, 3 or 4 high
 constexpr size_t LumaBytes = size_t(FrameWidth) * FrameHeight;
 constexpr size_t FrameBytes = LumaBytes * 3 / 2;      // Y, then Cb and Cr at half size each way
 
@@ -125,7 +129,8 @@ YCbCr YCbCrOf(Rgb c) {
 }
 
 // The window's sharp scaling (the same taps: whole factors with hard pixel
-// edges, smoothed over the last fractional step) drawn straight into the
+// edges, smoothed over the last fractional step; both modes' pictures fit
+// the stream's size by whole factors, so nothing is smoothed) drawn straight into the
 // three planes of a 4:2:0 picture: each plane scaled at full size, Cb and
 // Cr then averaged over 2 x 2 blocks. The blend is the window's, one
 // channel at a time.
@@ -277,12 +282,16 @@ VideoRecorder::VideoRecorder(const std::string& path, const std::string& program
                                      "-f", "matroska", "-i", "pipe:0", "-fps_mode", "passthrough", "-r", "1000",
                                      "-pix_fmt", "yuv420p", "-colorspace", "smpte170m", "-color_primaries",
                                      "smpte170m", "-color_trc", "smpte170m", "-color_range", "tv",
-                                     "-threads", threads};
+                                     "-vf", VideoSize, "-threads", threads};
     if (extension == "webm") {
         args.insert(args.end(), {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1",
                                  "-crf", "30", "-b:v", "0", "-f", "webm"});
     } else {
-        args.insert(args.end(), {"-c:v", "libx264", "-preset", "superfast", "-crf", "18"});
+        // The fastest preset: flat colours and hard edges need none of the
+        // slower ones' search, and at this quality the pictures come out
+        // the same to the eye, in a larger file (plain baseline H.264, which
+        // every player takes).
+        args.insert(args.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "18"});
         if (extension == "mp4") args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4"});
         else args.insert(args.end(), {"-f", "matroska"});
     }

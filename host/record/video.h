@@ -1,5 +1,5 @@
-// Video recordings through the ffmpeg program: 960 x 720 (4:3, sharp
-// pixels), each picture that changed at its own time in the run (a variable
+// Video recordings through the ffmpeg program: 960 x 720 (4:3, hard pixel
+// edges), each picture that changed at its own time in the run (a variable
 // frame rate), as long as the run.
 #pragma once
 

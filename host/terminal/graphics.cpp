@@ -85,6 +85,9 @@ void PicturePainter::Paint(const Picture& picture, const CellArea& area, const T
         // Fast enough to keep up with the demo; the pictures are flat colours.
         chafa_canvas_config_set_work_factor(config, 0.2f);
         chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+        // A cell's two colours as the median of its pixels: colours the
+        // picture has rather than blends of them, and faster to find.
+        chafa_canvas_config_set_color_extractor(config, CHAFA_COLOR_EXTRACTOR_MEDIAN);
         chafa.Canvas = chafa_canvas_new(config);
         chafa_canvas_config_unref(config);
         chafa.CanvasArea = area;

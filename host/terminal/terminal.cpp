@@ -11,7 +11,9 @@
 #include <tickit.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +37,12 @@ namespace {
 // A frame is drawn between these, so terminals that know them show it whole.
 constexpr char BeginFrame[] = "\x1b[?2026h";
 constexpr char EndFrame[] = "\x1b[?2026l";
+
+// Mode 13h pictures are converted at most 25 times a second: as fast as a
+// terminal redraws a screen of cells smoothly, and each conversion is the
+// display's whole cost. Text screens are cheap and go at the session's rate.
+using PictureClock = std::chrono::steady_clock;
+constexpr PictureClock::duration PictureInterval = std::chrono::milliseconds(40);
 
 bool LocaleIsUtf8() {
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
@@ -139,6 +147,8 @@ private:
     Picture Picture_;                   // the mode 13h picture being drawn
     std::string Frame_;                 // one frame's output, written at once
     bool InputClosed_ = false;          // standard input ended: nothing more to read
+    PictureClock::time_point LastPicture_;  // when the last mode 13h picture was converted
+    bool Deferred_ = false;             // a Present came too soon after it: a picture may wait
 };
 
 TerminalDisplay::TerminalDisplay() {
@@ -219,6 +229,15 @@ bool TerminalDisplay::Present(std::string& why) {
     }
     const bool shownBefore = Shown_.HasSeen();
     const bool textBefore = shownBefore && Shown_.Seen().Text;
+    // Too soon after the last picture: what changed stays unseen, for the
+    // next Present to find. A switch to text mode is never held back: the
+    // program's last Present may be the one that shows its credits.
+    const PictureClock::time_point now = PictureClock::now();
+    if (!redraw && !textBefore && !pc::InTextMode() && now - LastPicture_ < PictureInterval) {
+        Deferred_ = true;
+        return true;
+    }
+    Deferred_ = false;
     if (!Shown_.Changed() && !redraw) return true;
     const ScreenState& shown = Shown_.Seen();
     const bool text = shown.Text;
@@ -245,6 +264,7 @@ bool TerminalDisplay::Present(std::string& why) {
         Frame_ += "\x1b[?25l";
         CapturePicture(Picture_);
         Painter_.Paint(Picture_, layout.Picture, Size_, Frame_);
+        LastPicture_ = now;
     }
     Frame_ += EndFrame;
     return Write(Frame_, why);
@@ -275,7 +295,16 @@ void TerminalDisplay::TakeInput(int timeoutMs) {
 
 void TerminalDisplay::Poll() { TakeInput(0); }
 
-void TerminalDisplay::WaitForInput(uint32_t milliseconds) { TakeInput(int(std::min<uint32_t>(milliseconds, 1000))); }
+void TerminalDisplay::WaitForInput(uint32_t milliseconds) {
+    int timeoutMs = int(std::min<uint32_t>(milliseconds, 1000));
+    // A deferred picture is shown by the next Present, which follows this
+    // wait: the wait ends when the picture is due.
+    if (Deferred_) {
+        const auto due = std::chrono::ceil<std::chrono::milliseconds>(LastPicture_ + PictureInterval - PictureClock::now());
+        if (timeoutMs > 0) timeoutMs = std::clamp(int(due.count()), 1, timeoutMs);
+    }
+    TakeInput(timeoutMs);
+}
 
 }  // namespace
 

@@ -25,6 +25,14 @@ public:
     // palette (32-bit pixels with 8-bit channels, in any byte order) into
     // target.W x target.H pixels from out, rows pitchBytes apart.
     void Draw(const uint8_t* pixels, const uint32_t* palette, uint8_t* out, size_t pitchBytes);
+    // The same for a picture that differs from the last one drawn (same
+    // palette, same plan) only in source rows first to last: only the target
+    // rows they reach are drawn, and returned.
+    struct Rows {
+        int First = 0, Count = 0;
+    };
+    Rows DrawRows(const uint8_t* pixels, const uint32_t* palette, uint8_t* out, size_t pitchBytes, int first,
+                    int last);
 
 private:
     Extent Source_{}, Target_{};

@@ -131,7 +131,8 @@ public:
 
 private:
     void Show();  // draws what changed
-    void Draw(bool cursorOn);
+    // Only the cursor's rows when only the cursor blinked.
+    void Draw(bool cursorOn, bool cursorOnly = false);
     void OverlayCursor();
     void Handle(const SDL_Event& event);
     void TakeScreenshot();
@@ -206,7 +207,7 @@ void WindowDisplay::Show() {
     // The text picture is taken afresh for each blink: the cursor is drawn into it.
     if (changed || pc::InTextMode()) CapturePicture(Picture_);
     if (cursorOn) OverlayCursor();
-    Draw(cursorOn);
+    Draw(cursorOn, !changed && !Dirty_);
 }
 
 // The blinking cursor is the window's, never part of the PC's picture.
@@ -220,7 +221,7 @@ void WindowDisplay::OverlayCursor() {
     }
 }
 
-void WindowDisplay::Draw(bool cursorOn) {
+void WindowDisplay::Draw(bool cursorOn, bool cursorOnly) {
     SDL_Window* window = Window_.get();
     if (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) {
         Dirty_ = true;  // nothing to see; drawn whole when shown again
@@ -250,13 +251,26 @@ void WindowDisplay::Draw(bool cursorOn) {
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
     if (whole) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));  // the bars
     uint8_t* topLeft = static_cast<uint8_t*>(target->pixels) + size_t(Place_.Y) * size_t(target->pitch) + size_t(Place_.X) * 4;
-    Scaler_.Draw(Picture_.Pixels.data(), Pixels_, topLeft, size_t(target->pitch));
+    SDL_Rect picture{Place_.X, Place_.Y, Place_.W, Place_.H};
+    const int cursorRow = pc::Console.CursorRow;
+    if (cursorOnly && !whole && Picture_.Text && cursorRow >= 0 && cursorRow < pc::TextRows) {
+        // A blink changes two rows of pixels: the rest of the window stays.
+        const int first = cursorRow * GlyphHeight + CursorFirstRow;
+        const SharpScaler::Rows rows = Scaler_.DrawRows(Picture_.Pixels.data(), Pixels_, topLeft, size_t(target->pitch),
+                                                        first, first + CursorLastRow - CursorFirstRow);
+        picture.y = Place_.Y + rows.First;
+        picture.h = rows.Count;
+    } else {
+        Scaler_.Draw(Picture_.Pixels.data(), Pixels_, topLeft, size_t(target->pitch));
+    }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-    if (Staging_) SDL_BlitSurface(Staging_.get(), nullptr, surface, nullptr);
+    if (Staging_) {
+        SDL_Rect from = picture, to = picture;
+        SDL_BlitSurface(Staging_.get(), whole ? nullptr : &from, surface, whole ? nullptr : &to);
+    }
 
-    const SDL_Rect picture{Place_.X, Place_.Y, Place_.W, Place_.H};
     if (whole) SDL_UpdateWindowSurface(window);
-    else SDL_UpdateWindowSurfaceRects(window, &picture, 1);
+    else if (picture.h > 0) SDL_UpdateWindowSurfaceRects(window, &picture, 1);
     ShownCursor_ = cursorOn;
     Dirty_ = false;
 }

@@ -178,7 +178,7 @@ TEST_F(RecordDemoTest, PngFramesOfAShortRun) {
 // What ffprobe says of a video's stream and length.
 std::map<std::string, std::string> Probe(const std::string& folder, const std::string& name) {
     const std::string command = "cd '" + folder + "' && ffprobe -v error -select_streams v:0 -show_entries "
-                                "stream=width,height,r_frame_rate -show_entries format=duration -of default=nw=1 '" +
+                                "stream=width,height,r_frame_rate,display_aspect_ratio -show_entries format=duration -of default=nw=1 '" +
                                 name + "' > probe.txt";
     std::map<std::string, std::string> fields;
     if (std::system(command.c_str()) != 0) return fields;
@@ -201,6 +201,8 @@ TEST_F(RecordDemoTest, Mp4At960By720LastsAsLongAsTheRun) {
     const auto probe = Probe(Folder.Path(), "x.mp4");
     EXPECT_EQ(probe.count("width") ? probe.at("width") : "", "960");
     EXPECT_EQ(probe.count("height") ? probe.at("height") : "", "720");
+    // Square pixels: widened from the 16:10 stream, the picture is 4:3 and not stretched back.
+    EXPECT_EQ(probe.count("display_aspect_ratio") ? probe.at("display_aspect_ratio") : "", "4:3");
     // The run ends about a second after the credits appear.
     const double credits = double(rectest::ReadFrameLog(At("log.txt")).back().Ms) / 1000.0;
     const double duration = probe.count("duration") ? std::stod(probe.at("duration")) : 0.0;

@@ -363,11 +363,11 @@ TEST_F(RecorderTest, FfmpegGetsTheFileNameAsOneArgumentAndEachChangedPictureAtIt
     EXPECT_FALSE(fs::exists(Folder.Path() + "/pwned"));
     // Each picture that changed at its own time, and the last once more
     // just before the end so that the video lasts as long as the run:
-    // 960 x 720 in 4:2:0 each.
+    // 640 x 400 in 4:2:0 each, which ffmpeg widens to 960 x 720.
     const VideoStream stream = ReadStream(rectest::ReadText(Folder.Path() + "/" + name));
     EXPECT_TRUE(stream.Valid);
     EXPECT_EQ(stream.Times, (std::vector<uint64_t>{0, 30, 60, 999}));
-    EXPECT_EQ(stream.Sizes, (std::vector<size_t>(4, 960 * 720 * 3 / 2)));
+    EXPECT_EQ(stream.Sizes, (std::vector<size_t>(4, 640 * 400 * 3 / 2)));
 }
 
 TEST(PngPattern, NumbersGoIntoTheOneConversion) {

@@ -2,6 +2,9 @@
 // the PC's pixels meet on the last fractional step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "host/window/scaler.h"
 
 namespace {
@@ -94,6 +97,35 @@ TEST(SharpScaler, ScaleThreeSquarePixelsIsExactRepetition) {
     for (int y = 0; y < 600; y += 7)
         for (int x = 0; x < 960; x += 5)
             ASSERT_EQ(out[size_t(y) * 960 + size_t(x)], palette[pixels[size_t(y / 3) * 320 + size_t(x / 3)]]) << x << "," << y;
+}
+
+TEST(SharpScaler, RedrawingChangedRowsGivesTheWholeDrawingsPicture) {
+    // The text screen into a size with blended rows: the cursor's two rows
+    // changed, and only the target rows they reach may differ.
+    SharpScaler scaler;
+    scaler.Plan({640, 400}, {1000, 750});
+    std::vector<uint8_t> pixels(640 * 400);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 13 + i / 640);
+    uint32_t palette[256];
+    for (uint32_t i = 0; i < 256; ++i) palette[i] = i * 0x010203u;
+    const size_t pitch = 1000 * sizeof(uint32_t);
+    std::vector<uint32_t> partial(1000 * 750), whole(1000 * 750);
+    scaler.Draw(pixels.data(), palette, reinterpret_cast<uint8_t*>(partial.data()), pitch);
+    const std::vector<uint32_t> before = partial;
+    for (int y = 125; y <= 126; ++y) std::memset(pixels.data() + size_t(y) * 640 + 80, 0xEE, 8);
+    const SharpScaler::Rows rows = scaler.DrawRows(pixels.data(), palette, reinterpret_cast<uint8_t*>(partial.data()),
+                                                   pitch, 125, 126);
+    SharpScaler fresh;
+    fresh.Plan({640, 400}, {1000, 750});
+    fresh.Draw(pixels.data(), palette, reinterpret_cast<uint8_t*>(whole.data()), pitch);
+    EXPECT_EQ(partial, whole);
+    // The rows drawn cover every change and are few.
+    ASSERT_GT(rows.Count, 0);
+    EXPECT_LE(rows.Count, 5);
+    for (int y = 0; y < 750; ++y) {
+        if (y >= rows.First && y < rows.First + rows.Count) continue;
+        ASSERT_TRUE(std::equal(before.begin() + y * 1000, before.begin() + (y + 1) * 1000, whole.begin() + y * 1000)) << y;
+    }
 }
 
 }  // namespace
