@@ -84,7 +84,11 @@ bool ParseKeyScript(std::string_view script, std::vector<pc::ScriptedKey>& keys,
             return false;
         }
         if (time > MaxKeyTimeMs) {
-            error = "time " + Quoted(ms) + " is too late: at most " + std::to_string(MaxKeyTimeMs) + " ms";
+            // Built by appending: gcc 12 warns falsely (-Wrestrict) on a chain
+            // of temporaries joined with a number's text.
+            error = "time " + Quoted(ms) + " is too late: at most ";
+            error += std::to_string(MaxKeyTimeMs);
+            error += " ms";
             return false;
         }
         // A key is one character (which may itself be ',' or ':') or a name
