@@ -219,8 +219,16 @@ if command -v tmux >/dev/null; then
     sleep 1
     [ "$(wc -l <"$dir/f.tsv")" -eq "$stopped" ] || fail "Ctrl+Z: the demo went on playing while stopped"
     tmux -L "$tmux_socket" send-keys -t :ctrlz "fg" Enter
-    sleep 1.5
-    [ "$(wc -l <"$dir/f.tsv")" -gt "$stopped" ] || fail "fg: the demo did not go on"
+    # A loaded machine (a sanitized build among many tests) may take a while
+    # to give the job its turn again; Ctrl+C only once it plays on, in its
+    # own modes, or the shell's terminal would take it.
+    goes_on=no
+    for i in $(seq 200); do
+      [ "$(wc -l <"$dir/f.tsv")" -gt "$stopped" ] && { goes_on=yes; break; }
+      sleep 0.1
+    done
+    [ $goes_on = yes ] || fail "fg: the demo did not go on"
+    sleep 0.5
     tmux -L "$tmux_socket" send-keys -t :ctrlz C-c
     wait_rc "$dir" || fail "Ctrl+C after fg: it did not end"
     [ "$(cat "$dir/rc" 2>/dev/null)" = 0 ] || fail "Ctrl+C after fg: exit $(cat "$dir/rc" 2>/dev/null), not 0"
