@@ -59,6 +59,22 @@ function(nk3d_module name)
   target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE nk3d_warnings)
 endfunction()
 
+# nk3d_backend_plugin(FOLDER LIBS libraries...)
+# The backend library nk3d_FOLDER also as the module nk3d-FOLDER.so, which
+# nk3d loads when that backend is used (host/backend_plugins.h): the
+# library's own objects (its plugin.cpp exports the backend) and the
+# system libraries named. Everything else it calls is the program's, which
+# exports it, so nothing is linked twice.
+function(nk3d_backend_plugin folder)
+  cmake_parse_arguments(P "" "" "LIBS" ${ARGN})
+  set_target_properties(nk3d_${folder} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  add_library(nk3d_${folder}_plugin MODULE $<TARGET_OBJECTS:nk3d_${folder}>)
+  target_link_libraries(nk3d_${folder}_plugin PRIVATE ${P_LIBS})
+  set_target_properties(nk3d_${folder}_plugin PROPERTIES PREFIX "" OUTPUT_NAME nk3d-${folder}
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/backends)
+  install(TARGETS nk3d_${folder}_plugin LIBRARY DESTINATION ${NK3D_INSTALL_PLUGINDIR})
+endfunction()
+
 # nk3d_tests(NAME SOURCES files... [DEPS targets...])
 # One GoogleTest executable of a folder's tests.
 function(nk3d_tests name)

@@ -20,17 +20,25 @@ fs::path DataFolderFor(const fs::path& exeFolder) {
     return {};
 }
 
-std::string DefaultDataFolder() {
+fs::path ProgramFolder() {
     std::error_code error;
     const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-    if (error) {
-        throw HostError("nk3d: cannot find the data folder: the program's own location is unknown (" +
-                        error.message() + "); name the folder with --data DIR");
+    if (error) throw HostError("the program's own location is unknown (" + error.message() + ")");
+    return exe.parent_path();
+}
+
+std::string DefaultDataFolder() {
+    fs::path exeFolder;
+    try {
+        exeFolder = ProgramFolder();
+    } catch (const HostError& error) {
+        throw HostError(std::string("nk3d: cannot find the data folder: ") + error.what() +
+                        "; name the folder with --data DIR");
     }
-    const fs::path found = DataFolderFor(exe.parent_path());
+    const fs::path found = DataFolderFor(exeFolder);
     if (!found.empty()) return found.string();
     std::string looked;
-    for (const fs::path& candidate : DataFolderCandidates(exe.parent_path())) {
+    for (const fs::path& candidate : DataFolderCandidates(exeFolder)) {
         looked += looked.empty() ? "" : " and ";
         looked += candidate.string();
     }

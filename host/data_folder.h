@@ -14,6 +14,10 @@ std::vector<std::filesystem::path> DataFolderCandidates(const std::filesystem::p
 // The first candidate that is a folder; empty when none is.
 std::filesystem::path DataFolderFor(const std::filesystem::path& exeFolder);
 
+// The folder of the running executable, found through /proc/self/exe (so
+// through every symlink to it); a HostError when it cannot be read.
+std::filesystem::path ProgramFolder();
+
 // DataFolderFor the running executable, found through /proc/self/exe (so
 // through every symlink to it). When there is none, a HostError that names
 // where it looked and --data: the program must not play without its data.

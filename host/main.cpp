@@ -1,6 +1,7 @@
 // nk3d: plays the demo once on the model PC, shown in a window, in a
 // terminal or nowhere, as the host options say. The one place that knows
-// which backends the program was built with.
+// which backends the program was built with (each a module loaded when it
+// is used: host/backend_plugins.h).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,29 +10,21 @@
 #include <cstdio>
 
 #include "app/program.h"
+#include "host/backend_plugins.h"
 #include "host/session.h"
-#if NK3D_WITH_WINDOW
-#include "host/window/window.h"
-#endif
-#if NK3D_WITH_TERMINAL
-#include "host/terminal/terminal.h"
-#endif
-#if NK3D_WITH_RECORD
-#include "host/record/recorder.h"
-#endif
 
 namespace {
 
 Backends BuiltBackends() {
     Backends backends;
 #if NK3D_WITH_WINDOW
-    backends.Window = WindowBackend;
+    backends.Window = WindowPluginBackend();
 #endif
 #if NK3D_WITH_TERMINAL
-    backends.Terminal = TerminalBackend;
+    backends.Terminal = TerminalPluginBackend();
 #endif
 #if NK3D_WITH_RECORD
-    backends.OpenRecorder = [](const std::string& path, RecordingKind kind) { return OpenRecorder(path, kind); };
+    backends.OpenRecorder = OpenPluginRecorder;
 #endif
     return backends;
 }

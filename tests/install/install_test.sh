@@ -86,6 +86,25 @@ esac
 [ ! -s "$work/out.txt" ] || fail "alone: something played: $(head -n 1 "$work/out.txt")"
 [ ! -e "$work/alone.tsv" ] || fail "alone: a frame log was written"
 plays_from "alone, with --data" / "$work/alone/nk3d" --data "$usr/share/nk3d/data"
+# Alone it has no backend modules either: a recording asked for is refused
+# with the reason, before anything plays.
+(cd / && "$work/alone/nk3d" --display none --data "$usr/share/nk3d/data" --record "$work/alone.gif" \
+  </dev/null >"$work/out.txt" 2>"$work/err.txt")
+status=$?
+err=$(cat "$work/err.txt")
+[ $status -eq 70 ] || fail "alone, recording: exit $status, not 70"
+case "$err" in
+  "nk3d: cannot load the recorders: "*"nk3d-record.so"*) ;;
+  *) fail "alone, recording: the message was: $err" ;;
+esac
+[ ! -s "$work/out.txt" ] || fail "alone, recording: something played"
+
+# The installed program loads its recorders from where they were installed.
+(cd / && "$usr/bin/nk3d" --display none --keys 1000:esc,2000:esc,3000:esc,4000:esc,5000:esc,6000:esc,7000:esc \
+  --record "$work/installed.gif" </dev/null >/dev/null 2>"$work/err.txt")
+status=$?
+[ $status -eq 0 ] || fail "installed, recording: exit $status: $(cat "$work/err.txt")"
+[ -s "$work/installed.gif" ] || fail "installed, recording: no GIF"
 
 # --- the manual page, the desktop entry, the metainfo ---------------------------
 page=$usr/share/man/man6/nk3d.6
@@ -141,6 +160,9 @@ else
     for file in ./usr/bin/nk3d ./usr/share/nk3d/data/relef.bmp ./usr/share/man/man6/nk3d.6; do
       grep -q " $file\$" "$work/contents.txt" || fail "the package lacks $file"
     done
+    for module in window terminal record; do
+      grep -q "/nk3d/nk3d-$module.so\$" "$work/contents.txt" || fail "the package lacks nk3d-$module.so"
+    done
 
     if [ "$(id -u)" -eq 0 ] && [ "${CI:-}" = true ]; then
       if dpkg-query -W -f='${Status}' nk3d 2>/dev/null | grep -q 'install ok installed'; then
@@ -154,7 +176,7 @@ else
         MANPAGER=cat MANWIDTH=80 man nk3d >"$work/man-installed.txt" 2>&1 || fail "man nk3d"
         grep -q '^NK3D(6)' "$work/man-installed.txt" || fail "man nk3d does not show the page"
         dpkg -r nk3d >"$work/dpkg.txt" 2>&1 || { cat "$work/dpkg.txt"; fail "dpkg -r"; }
-        for left in /usr/bin/nk3d /usr/share/nk3d /usr/share/man/man6/nk3d.6 \
+        for left in /usr/bin/nk3d /usr/share/nk3d /usr/lib/nk3d /usr/share/man/man6/nk3d.6 \
           /usr/share/applications/org.example.norvik3d.nk3d.desktop; do
           [ ! -e "$left" ] || fail "dpkg -r left $left"
         done

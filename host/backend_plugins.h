@@ -1,0 +1,33 @@
+// The optional backends as modules of their own (nk3d-window.so,
+// nk3d-terminal.so, nk3d-record.so), each loaded the first time its backend
+// is asked for: a run with no display and no recording never maps SDL2,
+// chafa, tickit or giflib, nor the sixty-odd libraries they bring with
+// them, which would cost it more time than the demo's own start.
+//
+// A module holds only its own folder's code; what it calls in the rest of
+// the host and in the model PC is the program's, which the program exports,
+// so that nothing of the PC exists twice.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/display.h"
+#include "host/recorder.h"
+#include "host/recording_name.h"
+
+// What each module exports, under the names below.
+struct RecorderBackend {
+    std::unique_ptr<Recorder> (*Open)(const std::string& path, RecordingKind kind) = nullptr;
+};
+
+inline constexpr char WindowPluginSymbol[] = "nk3d_window_backend";      // a DisplayBackend
+inline constexpr char TerminalPluginSymbol[] = "nk3d_terminal_backend";  // a DisplayBackend
+inline constexpr char RecordPluginSymbol[] = "nk3d_record_backend";      // a RecorderBackend
+
+// The program's side: each backend as its module gives it, loaded on the
+// first call. A module that cannot be loaded (or lacks its symbol) is a
+// HostError naming the backend and the loader's reason.
+DisplayBackend WindowPluginBackend();
+DisplayBackend TerminalPluginBackend();
+std::unique_ptr<Recorder> OpenPluginRecorder(const std::string& path, RecordingKind kind);
