@@ -2,10 +2,79 @@
 // offset itself, with no clipping; off-screen pixels wrap through the window.
 #include "vga/line.h"
 
+#include <algorithm>
+
 #include "platform/arith.h"
 #include "platform/pc.h"
+#include "vga/block_fill.h"
 #include "vga/framebuffer.h"
 #include "vga/sign.h"
+
+namespace {
+
+// How a line steps through the window: major + 1 pixels, each step moving
+// the offset by axial, or by diagonal when the error says so.
+struct LineSteps {
+    uint16_t major, minor;
+    int16_t axial, diagonal;
+};
+
+// The stepper as the machine runs it: a 16-bit error that starts at 0, not
+// major/2 (runs end on the ideal line rather than centre on it), and a
+// 16-bit offset that wraps. Every line the shortcut cannot prove comes here.
+void StepLiterally(uint8_t* window, uint16_t offset, const LineSteps& s, uint8_t color) {
+    uint16_t err = 0;
+    for (uint32_t count = uint32_t{s.major} + 1; count > 0; --count) {
+        window[offset] = color;
+        err = AddU16(err, s.minor);
+        if (err < s.major) {
+            offset = AddU16(offset, s.axial);
+        } else {
+            err = AddU16(err, -int32_t{s.major});
+            offset = AddU16(offset, s.diagonal);
+        }
+    }
+}
+
+// Whether the stepper's arithmetic never wraps for this line, so that the
+// shortcut's plain integers give its very offsets. The error cannot wrap
+// when minor <= major (it stays below major, so err + minor < 2 * 32768);
+// only a difference of -32768 breaks that. The offsets cannot wrap when
+// every offset + i*axial + k*(diagonal - axial), 0 <= i <= major and
+// 0 <= k <= minor, lies in the window: the pixels are among those.
+bool StaysUnwrapped(uint16_t offset, const LineSteps& s) {
+    if (s.minor > s.major) return false;
+    const int32_t along = int32_t{s.axial} * s.major;
+    const int32_t aside = (int32_t{s.diagonal} - s.axial) * s.minor;
+    const int32_t lowest = offset + std::min(0, along) + std::min(0, aside);
+    const int32_t highest = offset + std::max(0, along) + std::max(0, aside);
+    return lowest >= 0 && highest < int32_t{pc::WindowSize};
+}
+
+// The same pixels without the error's step-by-step chain. After i steps the
+// error is i*minor - d(i)*major and stays in [0, major), so pixel i has taken
+// d(i) = floor(i*minor/major) diagonal steps and lies at
+// offset + i*axial + d(i)*(diagonal - axial). d(i) comes from the 32.32
+// fixed-point slope m = ceil(minor * 2^32 / major): i*m/2^32 exceeds
+// i*minor/major by less than i/2^32 <= 2^-17, while i*minor/major lies at
+// least 1/major >= 2^-15 below the next integer, so the floor is d(i)
+// exactly. A horizontal line (no diagonal step, axial = +-1) is one fill.
+void StepBySlope(uint8_t* window, uint16_t offset, const LineSteps& s, uint8_t color) {
+    uint8_t* const start = window + offset;
+    if (s.minor == 0 && (s.axial == 1 || s.axial == -1)) {
+        FillBytes(s.axial > 0 ? start : start - s.major, color, uint32_t{s.major} + 1);
+        return;
+    }
+    const uint64_t slope = s.minor == 0 ? 0 : ((uint64_t{s.minor} << 32) + s.major - 1) / s.major;
+    const int32_t across = int32_t{s.diagonal} - s.axial;
+    uint64_t covered = 0;  // i * slope
+    for (int32_t i = 0; i <= s.major; ++i) {
+        start[i * s.axial + static_cast<int32_t>(covered >> 32) * across] = color;
+        covered += slope;
+    }
+}
+
+}  // namespace
 
 void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color) {
     uint8_t* window = pc::SegmentMemory(VideoSegment);
@@ -24,20 +93,11 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color) {
         minor = Abs16(dx);
         axialStep = rowStep;
     }
-    const int16_t diagonalStep = Add16(sx, rowStep);
-    const uint16_t majorU = LowU16(major);
-    const uint16_t minorU = LowU16(minor);
-
-    uint16_t offset = AddU16(LowU16(x1), 320 * int32_t{y1});
-    uint16_t err = 0;  // starts at 0, not major/2: runs end on the ideal line rather than centre on it
-    for (uint32_t count = uint32_t{majorU} + 1; count > 0; --count) {
-        window[offset] = color;
-        err = AddU16(err, minorU);
-        if (err < majorU) {
-            offset = AddU16(offset, axialStep);
-        } else {
-            err = AddU16(err, -int32_t{majorU});
-            offset = AddU16(offset, diagonalStep);
-        }
+    const LineSteps steps{LowU16(major), LowU16(minor), axialStep, Add16(sx, rowStep)};
+    const uint16_t offset = AddU16(LowU16(x1), 320 * int32_t{y1});
+    if (StaysUnwrapped(offset, steps)) {
+        StepBySlope(window, offset, steps, color);
+    } else {
+        StepLiterally(window, offset, steps, color);
     }
 }
