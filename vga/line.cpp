@@ -54,23 +54,35 @@ bool StaysUnwrapped(uint16_t offset, const LineSteps& s) {
 // The same pixels without the error's step-by-step chain. After i steps the
 // error is i*minor - d(i)*major and stays in [0, major), so pixel i has taken
 // d(i) = floor(i*minor/major) diagonal steps and lies at
-// offset + i*axial + d(i)*(diagonal - axial). d(i) comes from the 32.32
-// fixed-point slope m = ceil(minor * 2^32 / major): i*m/2^32 exceeds
-// i*minor/major by less than i/2^32 <= 2^-17, while i*minor/major lies at
-// least 1/major >= 2^-15 below the next integer, so the floor is d(i)
-// exactly. A horizontal line (no diagonal step, axial = +-1) is one fill.
-void StepBySlope(uint8_t* window, uint16_t offset, const LineSteps& s, uint8_t color) {
+// offset + i*axial + d(i)*(diagonal - axial). d(i) comes from a fixed-point
+// slope with Fraction bits, m = ceil(minor * 2^Fraction / major): i*m/2^Fraction
+// exceeds i*minor/major by less than i/2^Fraction <= major/2^Fraction, while
+// i*minor/major lies at least 1/major below the next integer, so the floor
+// is d(i) exactly whenever major^2 <= 2^Fraction. i*m stays below
+// (major + 1) * 2^Fraction, which Fixed must hold.
+template <typename Fixed, int Fraction>
+void StepBySlope(uint8_t* start, const LineSteps& s, uint8_t color) {
+    const Fixed slope = s.minor == 0 ? 0 : ((Fixed{s.minor} << Fraction) + s.major - 1) / s.major;
+    const int32_t across = int32_t{s.diagonal} - s.axial;
+    Fixed covered = 0;  // i * slope
+    for (int32_t i = 0; i <= s.major; ++i) {
+        start[i * s.axial + static_cast<int32_t>(covered >> Fraction) * across] = color;
+        covered += slope;
+    }
+}
+
+// A line whose offsets and error never wrap. Up to 256 steps (nearly every
+// line of the demo) the slope fits 16.16 and a 32-bit division; longer ones,
+// up to 32,768 steps, take 32.32 in 64 bits. A horizontal line (no diagonal
+// step, axial = +-1) is one fill of its major + 1 bytes.
+void DrawUnwrapped(uint8_t* window, uint16_t offset, const LineSteps& s, uint8_t color) {
     uint8_t* const start = window + offset;
     if (s.minor == 0 && (s.axial == 1 || s.axial == -1)) {
         FillBytes(s.axial > 0 ? start : start - s.major, color, uint32_t{s.major} + 1);
-        return;
-    }
-    const uint64_t slope = s.minor == 0 ? 0 : ((uint64_t{s.minor} << 32) + s.major - 1) / s.major;
-    const int32_t across = int32_t{s.diagonal} - s.axial;
-    uint64_t covered = 0;  // i * slope
-    for (int32_t i = 0; i <= s.major; ++i) {
-        start[i * s.axial + static_cast<int32_t>(covered >> 32) * across] = color;
-        covered += slope;
+    } else if (s.major <= 256) {
+        StepBySlope<uint32_t, 16>(start, s, color);
+    } else {
+        StepBySlope<uint64_t, 32>(start, s, color);
     }
 }
 
@@ -96,7 +108,7 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color) {
     const LineSteps steps{LowU16(major), LowU16(minor), axialStep, Add16(sx, rowStep)};
     const uint16_t offset = AddU16(LowU16(x1), 320 * int32_t{y1});
     if (StaysUnwrapped(offset, steps)) {
-        StepBySlope(window, offset, steps, color);
+        DrawUnwrapped(window, offset, steps, color);
     } else {
         StepLiterally(window, offset, steps, color);
     }

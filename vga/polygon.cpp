@@ -26,8 +26,9 @@ constexpr int16_t NoXMax = -1;
 void RecordRun(int16_t y, int16_t least, int16_t greatest) {
     if (y < 0 || y > LastRow) return;
     EdgeRow& row = EdgeTable[y];
-    if (least < row.XMin) row.XMin = least;
-    if (greatest > row.XMax) row.XMax = greatest;
+    // Both stored every time: a select, not a branch the data decides.
+    row.XMin = std::min(row.XMin, least);
+    row.XMax = std::max(row.XMax, greatest);
 }
 
 // The walk exactly as the line drawer steps, one point at a time, with the
@@ -74,11 +75,9 @@ void WalkFlat(int16_t x1, int16_t y1, int16_t sx, int16_t sy, int32_t major, int
     int16_t y = y1;
     for (int32_t k = 0; k < minor; ++k) {
         debt -= extra;
-        int32_t run = whole;
-        if (debt < 0) {
-            debt += minor;
-            ++run;
-        }
+        const int32_t longer = debt < 0 ? 1 : 0;
+        const int32_t run = whole + longer;
+        debt += minor & -longer;
         const int32_t end = x + sx * (run - 1);
         RecordRun(y, Low16(std::min(x, end)), Low16(std::max(x, end)));
         x = end + sx;
@@ -106,19 +105,19 @@ void WalkSteep(int16_t x1, int16_t y1, int16_t sx, int16_t sy, int32_t major, in
         }
         return;
     }
+    // An edge that starts on the screen (the usual case) needs no division.
     const int32_t covered = first * minor;
-    int32_t err = covered % major;
-    int16_t x = Low16(x1 + sx * (covered / major));
+    int32_t err = first == 0 ? 0 : covered % major;
+    int16_t x = first == 0 ? x1 : Low16(x1 + sx * (covered / major));
     int32_t y = y1 + sy * first;
     for (int32_t i = first; i <= last; ++i) {
         EdgeRow& row = EdgeTable[y];
         row.XMin = std::min(row.XMin, x);
         row.XMax = std::max(row.XMax, x);
         err += minor;
-        if (err >= major) {
-            err -= major;
-            x = Low16(x + sx);
-        }
+        const int32_t diagonal = err >= major ? 1 : 0;
+        err -= major & -diagonal;
+        x = Low16(x + (sx & -diagonal));
         y += sy;
     }
 }
