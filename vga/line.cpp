@@ -8,6 +8,7 @@
 #include "platform/pc.h"
 #include "vga/block_fill.h"
 #include "vga/framebuffer.h"
+#include "vga/shortcuts.h"
 #include "vga/sign.h"
 
 namespace {
@@ -107,7 +108,7 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color) {
     }
     const LineSteps steps{LowU16(major), LowU16(minor), axialStep, Add16(sx, rowStep)};
     const uint16_t offset = AddU16(LowU16(x1), 320 * int32_t{y1});
-    if (StaysUnwrapped(offset, steps)) {
+    if (RasterShortcuts && StaysUnwrapped(offset, steps)) {
         DrawUnwrapped(window, offset, steps, color);
     } else {
         StepLiterally(window, offset, steps, color);

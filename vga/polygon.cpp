@@ -9,6 +9,7 @@
 #include "platform/pc.h"
 #include "vga/block_fill.h"
 #include "vga/framebuffer.h"
+#include "vga/shortcuts.h"
 #include "vga/sign.h"
 
 EdgeRow EdgeTable[EdgeRows];  // scratch of one FillPolygon call; rows outside its range stay stale
@@ -33,8 +34,8 @@ void RecordRun(int16_t y, int16_t least, int16_t greatest) {
 
 // The walk exactly as the line drawer steps, one point at a time, with the
 // 16-bit signed error and coordinates that wrap. Only edges beyond what the
-// error can follow come here; the others take the shortcuts below, which
-// visit the same points.
+// error can follow come here (and every edge in a build without the
+// shortcuts); the others take the shortcuts below, which visit the same points.
 void WalkStepByStep(int16_t x, int16_t y, int16_t sx, int16_t sy, int16_t major, int16_t minor, bool steep) {
     const int16_t axialX = steep ? int16_t{0} : sx;
     const int16_t axialY = steep ? sy : int16_t{0};
@@ -174,7 +175,7 @@ void TraceEdge(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     // wrapped: it then ends on (x2, y2) with coordinates that never wrap.
     const bool exact = major >= 0 && minor >= 0 && int32_t{major} + minor <= 32768 &&
                        int32_t{x2} - x1 == dx && int32_t{y2} - y1 == dy;
-    if (!exact) {
+    if (!RasterShortcuts || !exact) {
         WalkStepByStep(x1, y1, sx, sy, major, minor, steep);
     } else if (steep) {
         WalkSteep(x1, y1, sx, sy, major, minor);
