@@ -95,18 +95,12 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color) {
     const int16_t dx = Sub16(x2, x1);
     const int16_t dy = Sub16(y2, y1);
     const int16_t sx = Sign16(dx);
-    const int16_t sy = Sign16(dy);
-    const int16_t rowStep = Low16(320 * int32_t{sy});
-    int16_t major = Abs16(dx);
-    int16_t minor = Abs16(dy);
-    int16_t axialStep = sx;
-    // Strict: with |dx| = |dy| x stays the major axis.
-    if (Abs16(dx) < Abs16(dy)) {
-        major = Abs16(dy);
-        minor = Abs16(dx);
-        axialStep = rowStep;
-    }
-    const LineSteps steps{LowU16(major), LowU16(minor), axialStep, Add16(sx, rowStep)};
+    const int16_t rowStep = Low16(320 * int32_t{Sign16(dy)});
+    // Strict: with |dx| = |dy| x stays the major axis. Selects, not branches:
+    // which axis leads is anybody's guess from one line to the next.
+    const bool steep = Abs16(dx) < Abs16(dy);
+    const LineSteps steps{LowU16(Select16(steep, Abs16(dy), Abs16(dx))), LowU16(Select16(steep, Abs16(dx), Abs16(dy))),
+                          Select16(steep, rowStep, sx), Add16(sx, rowStep)};
     const uint16_t offset = AddU16(LowU16(x1), 320 * int32_t{y1});
     if (RasterShortcuts && StaysUnwrapped(offset, steps)) {
         DrawUnwrapped(window, offset, steps, color);
