@@ -36,3 +36,22 @@ inline void FillBytes(uint8_t* p, uint8_t color, uint32_t n) {
         *p = color;
     }
 }
+
+// Stores color in the n bytes from p on, n <= 16, by one 16-byte load, blend
+// and store whatever n is, with no branch on a length that changes from row
+// to row: the first n bytes take color and the other 16 - n are written
+// back with the values just read, so memory ends exactly as after n single
+// stores. The caller sees to it that all 16 bytes from p lie in the window
+// (a polygon row ends by offset 64,000, the window at 65,536).
+inline void FillShortSpan(uint8_t* p, uint8_t color, uint32_t n) {
+    using Bytes16 = uint8_t __attribute__((vector_size(16)));
+    // 16 bytes from ramp + 16 - n: n of 255, then zeros.
+    static constexpr uint8_t ramp[32] = {255, 255, 255, 255, 255, 255, 255, 255,
+                                         255, 255, 255, 255, 255, 255, 255, 255};
+    Bytes16 mask;
+    Bytes16 old;
+    std::memcpy(&mask, ramp + 16 - n, sizeof mask);
+    std::memcpy(&old, p, sizeof old);
+    const Bytes16 result = ((Bytes16{} + color) & mask) | (old & ~mask);
+    std::memcpy(p, &result, sizeof result);
+}

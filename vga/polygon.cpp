@@ -126,7 +126,9 @@ void WalkSteep(int16_t x1, int16_t y1, int16_t sx, int16_t sy, int32_t major, in
 // Fills rows ymin to ymax of the screen from their table entries. Every
 // span lies on the screen (rows 0-199, columns 0-319 after the clip), so its
 // window offsets never wrap and it is stored straight from its start: the
-// very bytes FillSpan would store, without its call and its wrap test.
+// very bytes FillSpan would store, without its call and its wrap test. Most
+// rows are a few bytes, and the 16 bytes from the start of one lie in the
+// window even on the last row, so those are one blended store.
 // Spans that meet end to start (one to column 319, the next row's from
 // column 0) are one stretch of the window and go out as one fill.
 void FillRows(int16_t ymin, int16_t ymax, uint8_t color) {
@@ -136,7 +138,13 @@ void FillRows(int16_t ymin, int16_t ymax, uint8_t color) {
     auto flush = [&] {
         if (runEnd <= runStart) return;
         if (window == nullptr) window = pc::SegmentMemory(VideoSegment);
-        if (window != nullptr) FillBytes(window + runStart, color, static_cast<uint32_t>(runEnd - runStart));
+        if (window == nullptr) return;
+        const auto length = static_cast<uint32_t>(runEnd - runStart);
+        if (length <= 16) {
+            FillShortSpan(window + runStart, color, length);
+        } else {
+            FillBytes(window + runStart, color, length);
+        }
     };
     for (int16_t y = ymin; y <= ymax; ++y) {
         int16_t least = EdgeTable[y].XMin;
