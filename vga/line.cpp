@@ -39,8 +39,9 @@ void StepLiterally(uint8_t* window, uint16_t offset, const LineSteps& s, uint8_t
 
 // Whether the stepper's arithmetic never wraps for this line, so that the
 // shortcut's plain integers give its very offsets. The error cannot wrap
-// when minor <= major (it stays below major, so err + minor < 2 * 32768);
-// only a difference of -32768 breaks that. The offsets cannot wrap when
+// when minor <= major: it stays below major <= 32,768, so err + minor stays
+// below 65,536; only a difference of -32768, whose absolute value is itself,
+// breaks minor <= major. The offsets cannot wrap when
 // every offset + i*axial + k*(diagonal - axial), 0 <= i <= major and
 // 0 <= k <= minor, lies in the window: the pixels are among those.
 bool StaysUnwrapped(uint16_t offset, const LineSteps& s) {
@@ -73,9 +74,10 @@ void StepBySlope(uint8_t* start, const LineSteps& s, uint8_t color) {
 }
 
 // A line whose offsets and error never wrap. Up to 256 steps (nearly every
-// line of the demo) the slope fits 16.16 and a 32-bit division; longer ones,
-// up to 32,768 steps, take 32.32 in 64 bits. A horizontal line (no diagonal
-// step, axial = +-1) is one fill of its major + 1 bytes.
+// line of the demo) the slope is 16.16 from a 32-bit division: 256^2 = 2^16,
+// and 257 * 2^16 fits 32 bits. Longer ones, up to 32,768 steps, take 32.32
+// in 64 bits: 32,768^2 < 2^32, and 32,769 * 2^32 fits. A horizontal line
+// (no diagonal step, axial = +-1) is one fill of its major + 1 bytes.
 void DrawUnwrapped(uint8_t* window, uint16_t offset, const LineSteps& s, uint8_t color) {
     uint8_t* const start = window + offset;
     if (s.minor == 0 && (s.axial == 1 || s.axial == -1)) {

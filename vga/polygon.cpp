@@ -89,7 +89,8 @@ void WalkFlat(int16_t x1, int16_t y1, int16_t sx, int16_t sy, int32_t major, int
 
 // A steep edge that walks exactly: point i lies on row y1 + i*sy, one row
 // each, and has taken floor(i*minor/major) diagonal steps, so the walk can
-// start at the first point on the screen and stop at the last.
+// start at the first point on the screen and stop at the last. The error
+// is plain int32 (it stays in [0, major)) and its diagonal step a mask.
 void WalkSteep(int16_t x1, int16_t y1, int16_t sx, int16_t sy, int32_t major, int32_t minor) {
     const int32_t toTop = sy > 0 ? -int32_t{y1} : int32_t{y1};
     const int32_t toBottom = sy > 0 ? LastRow - int32_t{y1} : int32_t{y1} - LastRow;
