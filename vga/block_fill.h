@@ -9,7 +9,7 @@
 // bytes go out as a pair of stores from each end that meet or overlap in
 // the middle: together they cover exactly [p, p + n), every byte with the
 // same colour, so the overlap is harmless and the result is the loop's. That
-// spares the library call most polygon rows (8 bytes or so) would pay for.
+// spares the library call most spans and flat lines (a few bytes) would pay for.
 inline void FillBytes(uint8_t* p, uint8_t color, uint32_t n) {
     const uint64_t eight = 0x0101010101010101u * color;
     if (n >= 8) {
