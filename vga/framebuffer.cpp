@@ -6,6 +6,7 @@
 
 #include "platform/arith.h"
 #include "platform/pc.h"
+#include "vga/block_fill.h"
 
 // Segment of the window; every primitive addresses it through this. Before
 // InitVga it names no window, and the primitives then store nothing.
@@ -57,8 +58,8 @@ void FillSpan(int16_t x, int16_t y, uint16_t length, uint8_t color) {
     // At most 65,535 bytes: a span passes the end of the window at most once
     // and then goes on at offset 0, as the 16-bit offset register did.
     const uint32_t first = start + length <= pc::WindowSize ? length : pc::WindowSize - start;
-    std::memset(window + start, color, first);
-    if (first < length) std::memset(window, color, length - first);
+    FillBytes(window + start, color, first);
+    if (first < length) FillBytes(window, color, length - first);
 }
 
 void GetPaletteEntry(uint8_t index, uint8_t& red, uint8_t& green, uint8_t& blue) {

@@ -2,10 +2,96 @@
 // offset itself, with no clipping; off-screen pixels wrap through the window.
 #include "vga/line.h"
 
+#include <algorithm>
+
 #include "platform/arith.h"
 #include "platform/pc.h"
+#include "vga/block_fill.h"
 #include "vga/framebuffer.h"
+#include "vga/shortcuts.h"
 #include "vga/sign.h"
+
+namespace {
+
+// How a line steps through the window: major + 1 pixels, each step moving
+// the offset by axial, or by diagonal when the error says so.
+struct LineSteps {
+    uint16_t major, minor;
+    int16_t axial, diagonal;
+};
+
+// The stepper as the machine runs it: a 16-bit error that starts at 0, not
+// major/2 (runs end on the ideal line rather than centre on it), and a
+// 16-bit offset that wraps. Every line the shortcut cannot prove comes here.
+void StepLiterally(uint8_t* window, uint16_t offset, const LineSteps& s, uint8_t color) {
+    uint16_t err = 0;
+    for (uint32_t count = uint32_t{s.major} + 1; count > 0; --count) {
+        window[offset] = color;
+        err = AddU16(err, s.minor);
+        if (err < s.major) {
+            offset = AddU16(offset, s.axial);
+        } else {
+            err = AddU16(err, -int32_t{s.major});
+            offset = AddU16(offset, s.diagonal);
+        }
+    }
+}
+
+// Whether the stepper's arithmetic never wraps for this line, so that the
+// shortcut's plain integers give its very offsets. The error cannot wrap
+// when minor <= major: it stays below major <= 32,768, so err + minor stays
+// below 65,536; only a difference of -32768, whose absolute value is itself,
+// breaks minor <= major. The offsets cannot wrap when
+// every offset + i*axial + k*(diagonal - axial), 0 <= i <= major and
+// 0 <= k <= minor, lies in the window: the pixels are among those.
+bool StaysUnwrapped(uint16_t offset, const LineSteps& s) {
+    if (s.minor > s.major) return false;
+    const int32_t along = int32_t{s.axial} * s.major;
+    const int32_t aside = (int32_t{s.diagonal} - s.axial) * s.minor;
+    const int32_t lowest = offset + std::min(0, along) + std::min(0, aside);
+    const int32_t highest = offset + std::max(0, along) + std::max(0, aside);
+    return lowest >= 0 && highest < int32_t{pc::WindowSize};
+}
+
+// The same pixels without the error's step-by-step chain. After i steps the
+// error is i*minor - d(i)*major and stays in [0, major), so pixel i has taken
+// d(i) = floor(i*minor/major) diagonal steps and lies at
+// offset + i*axial + d(i)*(diagonal - axial). d(i) comes from a fixed-point
+// slope with Fraction bits, m = ceil(minor * 2^Fraction / major): i*m/2^Fraction
+// exceeds i*minor/major by less than i/2^Fraction <= major/2^Fraction, while
+// i*minor/major lies at least 1/major below the next integer, so the floor
+// is d(i) exactly whenever major^2 <= 2^Fraction. i*m stays below
+// (major + 1) * 2^Fraction, which Fixed must hold.
+template <typename Fixed, int Fraction>
+void StepBySlope(uint8_t* start, const LineSteps& s, uint8_t color) {
+    const Fixed slope = s.minor == 0 ? 0 : ((Fixed{s.minor} << Fraction) + s.major - 1) / s.major;
+    const int32_t across = int32_t{s.diagonal} - s.axial;
+    Fixed covered = 0;  // i * slope
+    // Two pixels a turn: long lines gain a tenth, the short ones lose nothing.
+#pragma GCC unroll 2
+    for (int32_t i = 0; i <= s.major; ++i) {
+        start[i * s.axial + static_cast<int32_t>(covered >> Fraction) * across] = color;
+        covered += slope;
+    }
+}
+
+// A line whose offsets and error never wrap. Up to 256 steps (nearly every
+// line of the demo) the slope is 16.16 from a 32-bit division: 256^2 = 2^16,
+// and 257 * 2^16 fits 32 bits. Longer ones, up to 32,768 steps, take 32.32
+// in 64 bits: 32,768^2 < 2^32, and 32,769 * 2^32 fits. A horizontal line
+// (no diagonal step, axial = +-1) is one fill of its major + 1 bytes.
+void DrawUnwrapped(uint8_t* window, uint16_t offset, const LineSteps& s, uint8_t color) {
+    uint8_t* const start = window + offset;
+    if (s.minor == 0 && (s.axial == 1 || s.axial == -1)) {
+        FillBytes(s.axial > 0 ? start : start - s.major, color, uint32_t{s.major} + 1);
+    } else if (s.major <= 256) {
+        StepBySlope<uint32_t, 16>(start, s, color);
+    } else {
+        StepBySlope<uint64_t, 32>(start, s, color);
+    }
+}
+
+}  // namespace
 
 void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color) {
     uint8_t* window = pc::SegmentMemory(VideoSegment);
@@ -13,31 +99,16 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color) {
     const int16_t dx = Sub16(x2, x1);
     const int16_t dy = Sub16(y2, y1);
     const int16_t sx = Sign16(dx);
-    const int16_t sy = Sign16(dy);
-    const int16_t rowStep = Low16(320 * int32_t{sy});
-    int16_t major = Abs16(dx);
-    int16_t minor = Abs16(dy);
-    int16_t axialStep = sx;
-    // Strict: with |dx| = |dy| x stays the major axis.
-    if (Abs16(dx) < Abs16(dy)) {
-        major = Abs16(dy);
-        minor = Abs16(dx);
-        axialStep = rowStep;
-    }
-    const int16_t diagonalStep = Add16(sx, rowStep);
-    const uint16_t majorU = LowU16(major);
-    const uint16_t minorU = LowU16(minor);
-
-    uint16_t offset = AddU16(LowU16(x1), 320 * int32_t{y1});
-    uint16_t err = 0;  // starts at 0, not major/2: runs end on the ideal line rather than centre on it
-    for (uint32_t count = uint32_t{majorU} + 1; count > 0; --count) {
-        window[offset] = color;
-        err = AddU16(err, minorU);
-        if (err < majorU) {
-            offset = AddU16(offset, axialStep);
-        } else {
-            err = AddU16(err, -int32_t{majorU});
-            offset = AddU16(offset, diagonalStep);
-        }
+    const int16_t rowStep = Low16(320 * int32_t{Sign16(dy)});
+    // Strict: with |dx| = |dy| x stays the major axis. Selects, not branches:
+    // which axis leads is anybody's guess from one line to the next.
+    const bool steep = Abs16(dx) < Abs16(dy);
+    const LineSteps steps{LowU16(Select16(steep, Abs16(dy), Abs16(dx))), LowU16(Select16(steep, Abs16(dx), Abs16(dy))),
+                          Select16(steep, rowStep, sx), Add16(sx, rowStep)};
+    const uint16_t offset = AddU16(LowU16(x1), 320 * int32_t{y1});
+    if (RasterShortcuts && StaysUnwrapped(offset, steps)) {
+        DrawUnwrapped(window, offset, steps, color);
+    } else {
+        StepLiterally(window, offset, steps, color);
     }
 }

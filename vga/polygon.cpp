@@ -6,7 +6,10 @@
 #include <algorithm>
 
 #include "platform/arith.h"
+#include "platform/pc.h"
+#include "vga/block_fill.h"
 #include "vga/framebuffer.h"
+#include "vga/shortcuts.h"
 #include "vga/sign.h"
 
 EdgeRow EdgeTable[EdgeRows];  // scratch of one FillPolygon call; rows outside its range stay stale
@@ -24,14 +27,15 @@ constexpr int16_t NoXMax = -1;
 void RecordRun(int16_t y, int16_t least, int16_t greatest) {
     if (y < 0 || y > LastRow) return;
     EdgeRow& row = EdgeTable[y];
-    if (least < row.XMin) row.XMin = least;
-    if (greatest > row.XMax) row.XMax = greatest;
+    // Both stored every time: a select, not a branch the data decides.
+    row.XMin = std::min(row.XMin, least);
+    row.XMax = std::max(row.XMax, greatest);
 }
 
 // The walk exactly as the line drawer steps, one point at a time, with the
 // 16-bit signed error and coordinates that wrap. Only edges beyond what the
-// error can follow come here; the others take the shortcuts below, which
-// visit the same points.
+// error can follow come here (and every edge in a build without the
+// shortcuts); the others take the shortcuts below, which visit the same points.
 void WalkStepByStep(int16_t x, int16_t y, int16_t sx, int16_t sy, int16_t major, int16_t minor, bool steep) {
     const int16_t axialX = steep ? int16_t{0} : sx;
     const int16_t axialY = steep ? sy : int16_t{0};
@@ -50,36 +54,43 @@ void WalkStepByStep(int16_t x, int16_t y, int16_t sx, int16_t sy, int16_t major,
     }
 }
 
-// A flat edge that walks exactly: x runs straight from x1 to x2 and only a
-// diagonal step leaves a row, so each row holds one run of points whose ends
-// are its extremes. A horizontal edge is a single run.
-void WalkFlat(int16_t x1, int16_t y, int16_t sx, int16_t sy, int32_t major, int32_t minor) {
-    int32_t left = major + 1;  // points still to visit
-    int32_t runStart = x1;
-    int32_t err = 0;
-    while (left > 0) {
-        int32_t run = left;
-        if (minor > 0) {
-            run = 0;
-            do {
-                ++run;
-                err += minor;
-            } while (err < major && run < left);
-        }
-        const int32_t runEnd = runStart + sx * (run - 1);
-        RecordRun(y, Low16(std::min(runStart, runEnd)), Low16(std::max(runStart, runEnd)));
-        left -= run;
-        runStart = runEnd + sx;
-        if (err >= major) {
-            err -= major;
-            y = Add16(y, sy);
-        }
+// A flat edge that walks exactly. x runs straight from x1 to x2, and point
+// i lies d(i) = floor(i*minor/major) rows on (the error after i steps is
+// i*minor - d(i)*major, in [0, major)). So row k holds one run of points,
+// from s(k) = ceil(k*major/minor) up to s(k+1) - 1, whose ends are its
+// extremes; the last row holds point major alone, as s(minor) = major.
+// With major = whole*minor + extra and debt = s(k)*minor - k*major in
+// [0, minor), the next run is whole + 1 points long when debt < extra and
+// whole points otherwise, the debt going down by extra (and up by minor with
+// the longer run): every run's length without a division or a step per point.
+void WalkFlat(int16_t x1, int16_t y1, int16_t sx, int16_t sy, int32_t major, int32_t minor) {
+    if (minor == 0) {  // a horizontal edge: one run
+        const int32_t x2 = x1 + sx * major;
+        RecordRun(y1, Low16(std::min<int32_t>(x1, x2)), Low16(std::max<int32_t>(x1, x2)));
+        return;
     }
+    const int32_t whole = major / minor;
+    const int32_t extra = major % minor;
+    int32_t debt = 0;
+    int32_t x = x1;
+    int16_t y = y1;
+    for (int32_t k = 0; k < minor; ++k) {
+        debt -= extra;
+        const int32_t longer = debt < 0 ? 1 : 0;
+        const int32_t run = whole + longer;
+        debt += minor & -longer;
+        const int32_t end = x + sx * (run - 1);
+        RecordRun(y, Low16(std::min(x, end)), Low16(std::max(x, end)));
+        x = end + sx;
+        y = Low16(y + sy);  // stays between y1 and y2: no wrap
+    }
+    RecordRun(y, Low16(x), Low16(x));
 }
 
 // A steep edge that walks exactly: point i lies on row y1 + i*sy, one row
 // each, and has taken floor(i*minor/major) diagonal steps, so the walk can
-// start at the first point on the screen and stop at the last.
+// start at the first point on the screen and stop at the last. The error
+// is plain int32 (it stays in [0, major)) and its diagonal step a mask.
 void WalkSteep(int16_t x1, int16_t y1, int16_t sx, int16_t sy, int32_t major, int32_t minor) {
     const int32_t toTop = sy > 0 ? -int32_t{y1} : int32_t{y1};
     const int32_t toBottom = sy > 0 ? LastRow - int32_t{y1} : int32_t{y1} - LastRow;
@@ -96,21 +107,65 @@ void WalkSteep(int16_t x1, int16_t y1, int16_t sx, int16_t sy, int32_t major, in
         }
         return;
     }
+    // An edge that starts on the screen (the usual case) needs no division.
     const int32_t covered = first * minor;
-    int32_t err = covered % major;
-    int16_t x = Low16(x1 + sx * (covered / major));
+    int32_t err = first == 0 ? 0 : covered % major;
+    int16_t x = first == 0 ? x1 : Low16(x1 + sx * (covered / major));
     int32_t y = y1 + sy * first;
     for (int32_t i = first; i <= last; ++i) {
         EdgeRow& row = EdgeTable[y];
         row.XMin = std::min(row.XMin, x);
         row.XMax = std::max(row.XMax, x);
         err += minor;
-        if (err >= major) {
-            err -= major;
-            x = Low16(x + sx);
-        }
+        const int32_t diagonal = err >= major ? 1 : 0;
+        err -= major & -diagonal;
+        x = Low16(x + (sx & -diagonal));
         y += sy;
     }
+}
+
+// Fills rows ymin to ymax of the screen from their table entries. Every
+// span lies on the screen (rows 0-199, columns 0-319 after the clip), so its
+// window offsets never wrap and it is stored straight from its start: the
+// very bytes FillSpan would store, without its call and its wrap test. Most
+// rows are a few bytes, and the 16 bytes from the start of one lie in the
+// window even on the last row, so those are one blended store.
+// Spans that meet end to start (one to column 319, the next row's from
+// column 0) are one stretch of the window and go out as one fill.
+void FillRows(int16_t ymin, int16_t ymax, uint8_t color) {
+    uint8_t* window = nullptr;  // asked for at the first span, as FillSpan would
+    int32_t runStart = 0;       // window offset of the pending stretch
+    int32_t runEnd = -1;        // just past it
+    auto flush = [&] {
+        if (runEnd <= runStart) return;
+        if (window == nullptr) window = pc::SegmentMemory(VideoSegment);
+        if (window == nullptr) return;
+        const auto length = static_cast<uint32_t>(runEnd - runStart);
+        if (length <= 16) {
+            FillShortSpan(window + runStart, color, length);
+        } else {
+            FillBytes(window + runStart, color, length);
+        }
+    };
+    for (int16_t y = ymin; y <= ymax; ++y) {
+        int16_t least = EdgeTable[y].XMin;
+        int16_t greatest = EdgeTable[y].XMax;
+        // Only an edge too long for the walk's 16-bit error can miss a row;
+        // filling its marker would give a span of 65,216 bytes.
+        if (least == NoXMin && greatest == NoXMax) continue;
+        if (least < 0) least = 0;
+        if (greatest > LastColumn) greatest = LastColumn;
+        // Never negative here: a row left or right of the screen comes out at length 0.
+        const int32_t length = greatest - least + 1;
+        if (length == 0) continue;
+        const int32_t start = 320 * int32_t{y} + least;
+        if (start != runEnd) {
+            flush();
+            runStart = start;
+        }
+        runEnd = start + length;
+    }
+    flush();
 }
 
 }  // namespace
@@ -129,7 +184,7 @@ void TraceEdge(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     // wrapped: it then ends on (x2, y2) with coordinates that never wrap.
     const bool exact = major >= 0 && minor >= 0 && int32_t{major} + minor <= 32768 &&
                        int32_t{x2} - x1 == dx && int32_t{y2} - y1 == dy;
-    if (!exact) {
+    if (!RasterShortcuts || !exact) {
         WalkStepByStep(x1, y1, sx, sy, major, minor, steep);
     } else if (steep) {
         WalkSteep(x1, y1, sx, sy, major, minor);
@@ -154,33 +209,5 @@ void FillPolygon(uint16_t n, const Point* points, uint8_t color) {
     for (uint16_t i = 0; i + 1 < n; ++i) TraceEdge(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
     TraceEdge(points[n - 1].x, points[n - 1].y, points[0].x, points[0].y);
 
-    // Spans that meet end to start (one to column 319, the next row's from
-    // column 0) are one stretch of the window: they go out as one block
-    // fill, which runs on into the next row just as the separate ones would.
-    int16_t runX = 0;
-    int16_t runY = 0;
-    int32_t runLength = 0;
-    int32_t runEnd = -1;  // window offset just past the pending stretch
-    for (int16_t y = ymin; y <= ymax; ++y) {
-        int16_t least = EdgeTable[y].XMin;
-        int16_t greatest = EdgeTable[y].XMax;
-        // Only an edge too long for the walk's 16-bit error can miss a row;
-        // filling its marker would give a span of 65,216 bytes.
-        if (least == NoXMin && greatest == NoXMax) continue;
-        if (least < 0) least = 0;
-        if (greatest > LastColumn) greatest = LastColumn;
-        // Never negative here: a row left or right of the screen comes out at length 0.
-        const int32_t length = greatest - least + 1;
-        if (length == 0) continue;
-        const int32_t start = 320 * int32_t{y} + least;
-        if (start != runEnd) {
-            if (runLength > 0) FillSpan(runX, runY, LowU16(runLength), color);
-            runX = least;
-            runY = y;
-            runLength = 0;
-        }
-        runLength += length;
-        runEnd = start + length;
-    }
-    if (runLength > 0) FillSpan(runX, runY, LowU16(runLength), color);
+    FillRows(ymin, ymax, color);
 }

@@ -1,13 +1,16 @@
 // The raster's block fills side by side: ClearScreen against a plain memset
 // of the picture, and a screen-filling polygon against ClearScreen, with a
-// typical quad and a wire frame for scale. The ratios of the fastest
-// repetitions are printed at the end of the run.
+// typical quad and a wire frame for scale; then lines, quads and edges in
+// the demo's own sizes, per item. The ratios of the fastest repetitions are
+// printed at the end of the run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -112,6 +115,81 @@ void BM_DrawLineScreenEdges(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DrawLineScreenEdges)->Apply(Repeated);
+
+// Wire-frame lines as the demo draws them (about 240,000 in a run): on the
+// screen, 2 to 128 pixels long, every direction. A fixed set, so that
+// runs compare.
+std::vector<std::array<int16_t, 4>> DemoLikeLines() {
+    std::mt19937 random(240);
+    std::uniform_int_distribution<int> column(0, 319), row(0, 199), octave(1, 7);
+    std::vector<std::array<int16_t, 4>> lines;
+    while (lines.size() < 4096) {
+        const int x1 = column(random), y1 = row(random), reach = 1 << octave(random);
+        std::uniform_int_distribution<int> step(-reach, reach);
+        const int x2 = x1 + step(random), y2 = y1 + step(random);
+        if (x2 < 0 || x2 > 319 || y2 < 0 || y2 > 199) continue;
+        lines.push_back({static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2)});
+    }
+    return lines;
+}
+
+// Per line of the set above.
+void BM_DrawLineDemoMix(benchmark::State& state) {
+    PowerOnInMode13();
+    const auto lines = DemoLikeLines();
+    uint8_t color = 0;
+    for (auto _ : state) {
+        ++color;
+        for (const auto& [x1, y1, x2, y2] : lines) DrawLine(x1, y1, x2, y2, color);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lines.size()));
+}
+BENCHMARK(BM_DrawLineDemoMix)->Apply(Repeated);
+
+// Filled quads as the demo fills them (about 58,000 in a run): 4 to 26
+// rows, tilted every way, a few of them partly off the screen.
+std::vector<std::array<Point, 4>> DemoLikeQuads() {
+    std::mt19937 random(58);
+    std::uniform_int_distribution<int> column(-10, 329), row(-10, 209), size(2, 9), jitter(-4, 4);
+    std::vector<std::array<Point, 4>> quads;
+    while (quads.size() < 4096) {
+        const int cx = column(random), cy = row(random), w = size(random), h = size(random);
+        const int corners[4][2] = {{-w, -h}, {w, -h}, {w, h}, {-w, h}};
+        std::array<Point, 4> quad;
+        for (int i = 0; i < 4; ++i)
+            quad[i] = {static_cast<int16_t>(cx + corners[i][0] + jitter(random)), static_cast<int16_t>(cy + corners[i][1] + jitter(random))};
+        quads.push_back(quad);
+    }
+    return quads;
+}
+
+// Per quad of the set above.
+void BM_FillPolygonDemoMix(benchmark::State& state) {
+    PowerOnInMode13();
+    const auto quads = DemoLikeQuads();
+    uint8_t color = 0;
+    for (auto _ : state) {
+        ++color;
+        for (const auto& quad : quads) FillPolygon(4, quad.data(), color);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(quads.size()));
+}
+BENCHMARK(BM_FillPolygonDemoMix)->Apply(Repeated);
+
+// The edge walk alone, over the edges of the quads above.
+void BM_TraceEdgeDemoMix(benchmark::State& state) {
+    const auto quads = DemoLikeQuads();
+    for (auto _ : state) {
+        for (const auto& q : quads) {
+            for (int i = 0; i < 4; ++i) TraceEdge(q[i].x, q[i].y, q[(i + 1) % 4].x, q[(i + 1) % 4].y);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(4 * quads.size()));
+}
+BENCHMARK(BM_TraceEdgeDemoMix)->Apply(Repeated);
 
 void PrintRatio(const char* what, const char* numerator, const char* denominator, const char* goal) {
     const auto f = Timings.find(numerator), s = Timings.find(denominator);

@@ -95,6 +95,21 @@ TEST_F(FrameBuffer, FillSpanRunsOnAcrossRowsAndTheWindowEnd) {
     }
 }
 
+TEST_F(FrameBuffer, ShortSpansWriteExactlyTheirBytes) {
+    // Short spans go out as stores from both ends: every length up to past
+    // the longest such span, starting mid-row, at the last bytes of the
+    // window, and split by its end into two short pieces.
+    for (const uint16_t start : {uint16_t{1000}, uint16_t{65500}, uint16_t{65530}}) {
+        for (uint16_t length = 0; length <= 40; ++length) {
+            SCOPED_TRACE(testing::Message() << "offset " << start << ", length " << length);
+            FillBoth(1);
+            FillSpan(static_cast<int16_t>(start % 320), static_cast<int16_t>(start / 320), length, 77);
+            for (uint32_t i = 0; i < length; ++i) Expected[(start + i) % pc::WindowSize] = 77;
+            ExpectWindow();
+        }
+    }
+}
+
 TEST_F(FrameBuffer, ClearScreenLeavesTheUnshownTail) {
     FillBoth(0xA5);
     ClearScreen(7);

@@ -2,6 +2,9 @@
 // clipped to 0-199, spans to 0-319, and nothing outside the screen.
 #include "vga/polygon.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -183,6 +186,69 @@ TEST_F(Polygon, EdgeWalkMatchesTheStepByStepWalkForAnyEndPoints) {
         for (int y = 0; y < EdgeRows; ++y) {
             ASSERT_EQ(EdgeTable[y].XMin, literal[y].XMin) << "row " << y << " of " << x1 << "," << y1 << " - " << x2 << "," << y2;
             ASSERT_EQ(EdgeTable[y].XMax, literal[y].XMax) << "row " << y << " of " << x1 << "," << y1 << " - " << x2 << "," << y2;
+        }
+    }
+}
+
+TEST_F(Polygon, EdgeWalkMatchesTheStepByStepWalkAtTheEdgeCases) {
+    const std::array<int16_t, 4> cases[] = {
+        // One point; straight edges each way; |dx| = |dy| each way.
+        {7, 9, 7, 9}, {0, 5, 319, 5}, {319, 5, 0, 5}, {9, 0, 9, 199}, {9, 199, 9, 0},
+        {0, 0, 50, 50}, {50, 0, 0, 50}, {50, 50, 0, 0}, {0, 50, 50, 0},
+        // Flat edges with long runs, with runs of 1 and 2, and a last row of one point.
+        {0, 10, 300, 11}, {300, 12, 0, 10}, {0, 0, 11, 10}, {0, 0, 10, 6}, {0, 0, 10, 3},
+        // Steep edges starting above or below the screen: the walk starts part way.
+        {5, -40, 30, 60}, {30, 250, 5, 100}, {-20, -1000, 300, 1000}, {0, -5, 1, 300},
+        // Far off the screen on every side, and across it.
+        {-500, -300, 800, 900}, {-3000, 20, 3000, 25}, {400, 0, 900, 199}, {0, 200, 319, 400},
+        // The 16-bit error at its limit: major + minor = 32,768 walks exactly, one more does not.
+        {0, 0, 16384, 16384}, {-16384, 100, 16383, 101}, {0, 0, 16385, 16384}, {0, 100, 32767, 101},
+        {100, -16384, 101, 16384}, {100, -16384, 101, 16385},
+        // Differences that wrap, and -32768.
+        {32767, 0, -32768, 1}, {-32768, 0, 0, 0}, {0, 0, -32768, 5}, {0, 0, 100, -32768},
+    };
+    EdgeRow literal[EdgeRows];
+    for (const auto& [x1, y1, x2, y2] : cases) {
+        for (int y = 0; y < EdgeRows; ++y) EdgeTable[y] = literal[y] = {static_cast<int16_t>(100 + y), static_cast<int16_t>(200 - y)};
+        TraceEdge(x1, y1, x2, y2);
+        LiteralTraceEdge(literal, x1, y1, x2, y2);
+        for (int y = 0; y < EdgeRows; ++y) {
+            ASSERT_EQ(EdgeTable[y].XMin, literal[y].XMin) << "row " << y << " of " << x1 << "," << y1 << " - " << x2 << "," << y2;
+            ASSERT_EQ(EdgeTable[y].XMax, literal[y].XMax) << "row " << y << " of " << x1 << "," << y1 << " - " << x2 << "," << y2;
+        }
+    }
+}
+
+TEST_F(Polygon, FillsTheRowsOfTheStepByStepWalk) {
+    // Whole quads against the literal walk and one clipped span per row,
+    // written byte by byte: the table, the clip, the merged stretches and
+    // the short fills must give these bytes and touch no other.
+    std::mt19937 random(57);
+    std::uniform_int_distribution<int> near(-60, 380), size(1, 60), pick(0, 3);
+    EdgeRow literal[EdgeRows];
+    for (int trial = 0; trial < 2000; ++trial) {
+        Point quad[4];
+        const int cx = near(random), cy = near(random) - 60, r = size(random);
+        for (Point& p : quad) {
+            const int reach = pick(random) == 0 ? 6 * r : r;  // now and then a long thin one
+            p = {static_cast<int16_t>(cx + std::uniform_int_distribution<int>(-reach, reach)(random)),
+                 static_cast<int16_t>(cy + std::uniform_int_distribution<int>(-reach, reach)(random))};
+        }
+        for (uint32_t i = 0; i < pc::WindowSize; ++i) pc::Vga.Window[i] = Expected[i] = static_cast<uint8_t>(i % 249);
+        FillPolygon(4, quad, 250);
+
+        int ymin = 1000, ymax = -1000;
+        for (const Point& p : quad) ymin = std::min<int>(ymin, p.y), ymax = std::max<int>(ymax, p.y);
+        for (int y = 0; y < EdgeRows; ++y) literal[y] = {320, -1};
+        for (int i = 0; i < 4; ++i) LiteralTraceEdge(literal, quad[i].x, quad[i].y, quad[(i + 1) % 4].x, quad[(i + 1) % 4].y);
+        for (int y = std::max(ymin, 0); y <= std::min(ymax, 199); ++y) {
+            for (int x = std::max<int>(literal[y].XMin, 0); x <= std::min<int>(literal[y].XMax, 319); ++x) Expected[320 * y + x] = 250;
+        }
+        if (std::memcmp(pc::Vga.Window, Expected.data(), pc::WindowSize) != 0) {
+            ADD_FAILURE() << "quad " << quad[0].x << "," << quad[0].y << " " << quad[1].x << "," << quad[1].y << " "
+                          << quad[2].x << "," << quad[2].y << " " << quad[3].x << "," << quad[3].y;
+            ExpectWindow();
+            return;
         }
     }
 }
