@@ -133,23 +133,19 @@ __attribute__((target("avx2"))) void TurnQuadAvx2(const float* angle, const floa
     }
 }
 
-// Four lanes of StoredSum's test: the floats of a + b, and in good the
-// lanes where the double sum is exact (two-sum error 0) or its interval
-// holds no rounding point, and the float is finite.
-__attribute__((target("avx2"))) __m128 Sum4(__m256d a, __m256d b, int& good) {
-    const __m256d s = _mm256_add_pd(a, b);
-    const __m256d bb = _mm256_sub_pd(s, a);
-    const __m256d aa = _mm256_sub_pd(s, bb);
-    const __m256d error = _mm256_add_pd(_mm256_sub_pd(a, aa), _mm256_sub_pd(b, bb));
-    const __m256d exact = _mm256_cmp_pd(error, _mm256_setzero_pd(), _CMP_EQ_OQ);
-    const __m256d bound = _mm256_mul_pd(Abs4(s), _mm256_set1_pd(0x1p-50));
-    int interval;
-    SingleFloat4(s, bound, interval);
-    const __m128 stored = _mm256_cvtpd_ps(_mm256_blendv_pd(_mm256_sub_pd(s, bound), s, exact));
+// The lanes of four floats that are infinite or not a number (exponent
+// field all ones).
+__attribute__((target("avx2"))) int SpecialLanes(__m128 f) {
     const __m128i exp_mask = _mm_set1_epi32(0x7f800000);
-    const __m128i bits = _mm_castps_si128(stored);
-    const int special = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(bits, exp_mask), exp_mask)));
-    good = (interval | _mm256_movemask_pd(exact)) & ~special & 0xF;
+    const __m128i bits = _mm_castps_si128(f);
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(bits, exp_mask), exp_mask)));
+}
+
+// Four lanes of StoredSum: the floats of a + b, and in good the lanes whose
+// float is finite, all that StoredSum's proof asks (fast_paths.h).
+__attribute__((target("avx2"))) __m128 Sum4(__m256d a, __m256d b, int& good) {
+    const __m128 stored = _mm256_cvtpd_ps(_mm256_add_pd(a, b));
+    good = ~SpecialLanes(stored) & 0xF;
     return stored;
 }
 

@@ -134,38 +134,33 @@ inline float TurnLane(double trig, float radius, float p, float (*exact)(float, 
     return exact(angle, radius, p);
 }
 
-// Whether s, the double sum of a and b, is their exact sum: Knuth's
-// two-sum gives the rounding error of s exactly (no overflow can occur with
-// float inputs), and it is 0 only for an exact sum.
-inline bool ExactInDouble(double a, double b, double s) {
-    const double bb = s - a;
-    const double aa = s - bb;
-    return (a - aa) + (b - bb) == 0.0;
-}
-
-// Sum and difference of two floats. Where the double result is exact, it is
-// also the extended one (53 bits fit in 64), and rounding it to float is the
-// stored value, halfway cases included. Elsewhere one rounding each: |s| u
-// in double and |s| w in extended; twice that plus |s| 2^-51 is below
-// |s| 2^-50. (An inexact sum means exponents more than 29 apart, so the
-// result lies within 2^-28 of itself from the larger float, far from any
-// rounding point: the interval test never fails there, but stays.)
+// Sum and difference of two floats: the double result rounded to float is
+// the stored value whenever that float is finite, with no interval to test.
+// If the double result is exact it is also the extended one (53 bits fit in
+// 64), and both round it alike, halfway cases and the sign of a zero
+// included (IEEE rules, the same in both types). It is inexact only when the
+// operands' exponents ex >= ey lie more than 28 apart: the exact result is a
+// multiple of 2^(ey-23) below 2^(ex+2), ex - ey + 25 bits, at most 53
+// otherwise. Then the smaller operand is below 2^(ex-28), at most 2^-28 of
+// the larger, x, and the exact result lies within 2^-28 |x| of the float x,
+// while the points halfway to x's neighbours (2^(ex-24) apart at least) lie
+// more than 2^-26 |x| away. Rounding to nearest is monotone and those points
+// are representable in double and extended, so the double and the extended
+// results both lie strictly between them and both round to x. An
+// infinite or not-a-number result (overflow, or a not-a-number whose payload
+// may differ between the units) goes to the extended path.
 inline float StoredSum(float a, float b) {
     ++FastPathTally(FastPath::Sum).Tried;
-    const double s = static_cast<double>(a) + b;
-    if (ExactInDouble(a, b, s)) return static_cast<float>(s);
-    float out;
-    if (SingleFloat(s, std::fabs(s) * 0x1p-50, out)) return out;
+    const float s = static_cast<float>(static_cast<double>(a) + b);
+    if (std::isfinite(s)) return s;
     ++FastPathTally(FastPath::Sum).Fallbacks;
     return ExactSum(a, b);
 }
 
 inline float StoredDifference(float a, float b) {
     ++FastPathTally(FastPath::Difference).Tried;
-    const double d = static_cast<double>(a) - b;
-    if (ExactInDouble(a, -static_cast<double>(b), d)) return static_cast<float>(d);
-    float out;
-    if (SingleFloat(d, std::fabs(d) * 0x1p-50, out)) return out;
+    const float d = static_cast<float>(static_cast<double>(a) - b);
+    if (std::isfinite(d)) return d;
     ++FastPathTally(FastPath::Difference).Fallbacks;
     return ExactDifference(a, b);
 }
