@@ -281,3 +281,23 @@ bool ProjectedFour(const float* x, const float* y, const float* z, float behind,
 
 // a[k] = StoredSum(a[k], delta) for k below n.
 void StoredSums(float* a, int n, float delta);
+
+// The polar form of a run of count (a multiple of 4) consecutive points
+// about (pu, pv) into radius[k] = StoredRadius(pu, pv, u[k], v[k]) and
+// angle[k], the polar angle after the quadrant corrections, up to the first
+// quad with a coordinate that is not a number or a difference that is not
+// finite. Returns how many points it did, a multiple of 4: 0 where the
+// processor has no four-lane unit for it, or while a test watches the maths
+// calls.
+int StoredPolarRun(const float* u, const float* v, int count, float pu, float pv, float* radius, float* angle);
+
+// StoredTurn for count consecutive slots: angle[k] and radius[k] give u[k]
+// and v[k]; count a multiple of 4.
+void StoredTurnRun(const float* angle, const float* radius, int count, float pu, float pv, float* u, float* v);
+
+// ProjectedFour over count (a multiple of 4) consecutive points: the low 16
+// bits of each projection into px[k] and py[k], and the depth used into
+// depth[k]. False, with nothing computed, where the processor has no
+// four-lane unit for it.
+bool ProjectedRun(const float* x, const float* y, const float* z, int count, float behind, float cx, float cy,
+                  int16_t view, int16_t* px, int16_t* py, float* depth);

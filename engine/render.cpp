@@ -4,6 +4,8 @@
 // no clipping: corners off the screen are clamped to the screen box.
 #include "engine/render.h"
 
+#include <algorithm>
+
 #include "engine/fast_paths.h"
 #include "engine/state.h"
 #include "platform/arith.h"
@@ -66,6 +68,44 @@ float ProjectQuad() {
     ProjectVertex(s + 1, 2);
     ProjectVertex(s + 2, 3);
     return ProjectVertex(s + 3, 4);
+}
+
+// The projected corners and depths of every quad a frame draws, all
+// projected at once before the first is drawn (drawing reads no vertex and
+// writes none), where the processor allows; indexed by slot.
+struct ProjectedSlots {
+    std::array<int16_t, LastVertexSlot + 1> X, Y;
+    std::array<float, LastVertexSlot + 1> Depth;
+};
+ProjectedSlots Projected;
+
+// Projects the quads of slots 1 to 4 quads at once into Projected; false
+// where the processor has no four-lane unit for it.
+bool ProjectAll(int quads) {
+    const EngineState& e = Engine;
+    return ProjectedRun(&e.VertX[1], &e.VertY[1], &e.VertZ[1], 4 * quads,
+                        StoreFloat(-static_cast<Real>(e.NearLimit)), e.ScreenCenterX, e.ScreenCenterY,
+                        e.ViewDistance, &Projected.X[1], &Projected.Y[1], &Projected.Depth[1]);
+}
+
+// How many quads from slot 1 on QuadWanted(bound) takes: first slots
+// 1, 5, 9 ... below bound and within the storage.
+int QuadsWanted(uint16_t bound) {
+    if (bound < 2) return 0;
+    return std::min((bound - 2) / 4 + 1, (LastQuadStart - 1) / 4 + 1);
+}
+
+// The quad at VertexIndex into QuadX/QuadY and its depth (that of corner 4):
+// from Projected where all were projected at once, else projected now.
+float NextQuad(bool projected) {
+    if (!projected) return ProjectQuad();
+    EngineState& e = Engine;
+    const int s = e.VertexIndex;
+    for (int k = 0; k < 4; ++k) {
+        e.QuadX[k + 1] = Projected.X[s + k];
+        e.QuadY[k + 1] = Projected.Y[s + k];
+    }
+    return Projected.Depth[s + 3];
 }
 
 Corners QuadCorners() {
@@ -137,8 +177,9 @@ void RenderFrame(uint16_t limit) {
     ApplyPendingMove();
     const auto& x = e.QuadX;
     const auto& y = e.QuadY;
+    const bool projected = ProjectAll(QuadsWanted(limit));
     while (QuadWanted(limit)) {
-        const float depth = ProjectQuad();
+        const float depth = NextQuad(projected);
         ++q;
         if (e.FillPolygons) {
             FillShadedQuad(QuadCorners(), e.UseColorTable ? e.PolygonColors[q] : e.BaseColor, depth);
@@ -165,8 +206,9 @@ void RenderGreyFrame() {
     ApplyPendingMove();
     const auto& x = e.QuadX;
     const auto& y = e.QuadY;
+    const bool projected = ProjectAll(QuadsWanted(e.VertexCount));
     while (QuadWanted(e.VertexCount)) {
-        const float depth = ProjectQuad();
+        const float depth = NextQuad(projected);
         // Fill and edges exclude each other here, unlike RenderFrame.
         if (e.FillPolygons) {
             FillShadedQuad(QuadCorners(), e.BaseColor, depth);

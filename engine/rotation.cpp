@@ -3,6 +3,7 @@
 // back to the two plane coordinates, the third never touched.
 #include "engine/rotation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/fast_paths.h"
@@ -123,9 +124,14 @@ void PrepareRotation() {
     // goes one at a time, so the cursor and the plane point end as it leaves
     // them. Before a point that goes alone, PolarAngle is set to the angle
     // of the point before it, as going one at a time all along leaves it.
+    // Whole runs of plain quads go at once; a quad with a not-a-number (or
+    // an infinite difference) ends a run and goes as a quad of its own.
     if (plane_u != nullptr) {
         PolarQuad q;
-        for (; i + 3 < last && StoredPolarQuad(&plane_u[i], &plane_v[i], e.PivotU, e.PivotV, q); i += 4) {
+        for (; i + 3 < last; i += 4) {
+            i += StoredPolarRun(&plane_u[i], &plane_v[i], (last - i) / 4 * 4, e.PivotU, e.PivotV, &e.VertRadius[i],
+                                &e.VertAngle[i]);
+            if (i + 3 >= last || !StoredPolarQuad(&plane_u[i], &plane_v[i], e.PivotU, e.PivotV, q)) break;
             for (int k = 0; k < 4; ++k) {
                 if (q.Sequential & (1 << k)) {
                     if (i + k > e.FirstIndex) e.PolarAngle = e.VertAngle[i + k - 1];
@@ -160,6 +166,17 @@ void ApplyRotation() {
     const int bound = static_cast<int>(e.VertexCount) - 1;
     float u[4], v[4];
     int s = 1;
+    if (plane_u != nullptr) {
+        // Every quad at once, straight into the plane's arrays.
+        const int quads = bound > 1 ? std::min((bound - 2) / 4 + 1, (LastQuadStart - 1) / 4 + 1) : 0;
+        if (quads > 0) {
+            StoredTurnRun(&e.VertAngle[1], &e.VertRadius[1], 4 * quads, e.PivotU, e.PivotV, &plane_u[1],
+                          &plane_v[1]);
+            s = 1 + 4 * quads;
+            u[3] = plane_u[s - 1];
+            v[3] = plane_v[s - 1];
+        }
+    }
     for (; s < bound && s <= LastQuadStart; s += 4) {
         StoredTurnQuad(&e.VertAngle[s], &e.VertRadius[s], e.PivotU, e.PivotV, u, v);
         if (plane_u == nullptr) continue;
