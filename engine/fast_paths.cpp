@@ -2,9 +2,11 @@
 // four-lane kernels (the scalar shortcuts and their proofs are in the header).
 #include "engine/fast_paths.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
+#include "engine/state.h"
 #include "platform/arith.h"
 
 #if NK3D_FAST_PATHS && defined(__x86_64__) && defined(NK3D_HAVE_LIBMVEC)
@@ -382,10 +384,17 @@ __attribute__((target("avx2"))) void SumsAvx2(float* a, int n, float delta) {
     for (; k < n; ++k) a[k] = StoredSum(a[k], delta);
 }
 
+// The quotients AbsDV / AbsDU of a run of PolarRunAvx2 (0 where AbsDU is
+// 0), between its two passes.
+alignas(32) double RunQuotients[LastVertexSlot + 4];
+
 // PolarQuadAvx2 over a run of whole quads, stored straight into the radius
 // and angle slots, with the same expressions and bounds. A quad with a
 // not-a-number among its coordinates, or whose difference is not finite,
 // ends the run before it is touched: the quad form and the caller take it.
+// Two passes: the differences, radii and quotients first, with no call in
+// the loop, so that the square roots and divisions of one quad overlap the
+// work of the next; then the arc tangents and the quadrant corrections.
 __attribute__((target("avx2"))) int PolarRunAvx2(const float* u, const float* v, int count, float pu, float pv,
                                                  float* radius, float* angle) {
     static const double pi = AsDouble(Pi), two_pi = AsDouble(TwoPi);
@@ -393,9 +402,10 @@ __attribute__((target("avx2"))) int PolarRunAvx2(const float* u, const float* v,
                         three_half_pi_f = StoreFloat(ThreeHalfPi);
     const __m256d pu4 = _mm256_set1_pd(pu), pv4 = _mm256_set1_pd(pv);
     const __m256d zero = _mm256_setzero_pd();
-    int k = 0, arctans = 0, corrections = 0;
-    for (; k + 4 <= count; k += 4) {
-        const __m256d u4 = _mm256_cvtps_pd(_mm_loadu_ps(u + k)), v4 = _mm256_cvtps_pd(_mm_loadu_ps(v + k));
+    count = std::min(count, LastVertexSlot + 4);
+    int n = 0;
+    for (; n + 4 <= count; n += 4) {
+        const __m256d u4 = _mm256_cvtps_pd(_mm_loadu_ps(u + n)), v4 = _mm256_cvtps_pd(_mm_loadu_ps(v + n));
         const __m256d ordered = _mm256_and_pd(_mm256_cmp_pd(u4, pu4, _CMP_ORD_Q), _mm256_cmp_pd(v4, pv4, _CMP_ORD_Q));
         // u - pu is pu - u negated, exactly: its square is that of the radius's du.
         const __m256d du = _mm256_sub_pd(u4, pu4), dv = _mm256_sub_pd(v4, pv4);
@@ -405,39 +415,46 @@ __attribute__((target("avx2"))) int PolarRunAvx2(const float* u, const float* v,
 
         const __m256d r = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(du, du), _mm256_mul_pd(dv, dv)));
         int good;
-        _mm_storeu_ps(radius + k, SingleFloat4(r, _mm256_mul_pd(r, _mm256_set1_pd(0x1p-49)), good));
+        _mm_storeu_ps(radius + n, SingleFloat4(r, _mm256_mul_pd(r, _mm256_set1_pd(0x1p-49)), good));
         if (good != 0xF) [[unlikely]] {
             for (int lane = 0; lane < 4; ++lane) {
                 if (good & (1 << lane)) continue;
                 ++FastPathTally(FastPath::Radius).Fallbacks;
-                radius[k + lane] = ExactRadius(pu, pv, u[k + lane], v[k + lane]);
+                radius[n + lane] = ExactRadius(pu, pv, u[n + lane], v[n + lane]);
             }
         }
-
         // Lanes with AbsDU 0 take the quotient 0 (their arc tangent is not
         // used), which keeps infinities and not-a-numbers from the vector
         // function's slow path.
         const __m256d no_du = _mm256_cmp_pd(abs_du, zero, _CMP_EQ_OQ);
-        const int with_du = ~_mm256_movemask_pd(no_du) & 0xF;
-        const __m256d a = _ZGVdN4v_atan(_mm256_blendv_pd(_mm256_div_pd(abs_dv, abs_du), zero, no_du));
+        _mm256_store_pd(RunQuotients + n, _mm256_blendv_pd(_mm256_div_pd(abs_dv, abs_du), zero, no_du));
+    }
+
+    int arctans = 0, corrections = 0;
+    for (int k = 0; k < n; k += 4) {
+        const __m256d u4 = _mm256_cvtps_pd(_mm_loadu_ps(u + k)), v4 = _mm256_cvtps_pd(_mm_loadu_ps(v + k));
+        // AbsDU is 0 just where u == pu: two different floats are at least
+        // 2^-149 apart, which is a float.
+        const __m256d ueq = _mm256_cmp_pd(u4, pu4, _CMP_EQ_OQ);
+        const int with_du = ~_mm256_movemask_pd(ueq) & 0xF;
+        const __m256d a = _ZGVdN4v_atan(_mm256_load_pd(RunQuotients + k));
+        int good;
         __m128 arctan = SingleFloat4(a, _mm256_mul_pd(Abs4(a), _mm256_set1_pd(0x1p-46)), good);
         arctans += std::popcount(static_cast<unsigned>(with_du));
         if ((with_du & ~good) != 0) [[unlikely]] {
-            float lanes[4], adu[4], adv[4];
+            float lanes[4];
             _mm_storeu_ps(lanes, arctan);
-            _mm_storeu_ps(adu, _mm256_cvtpd_ps(abs_du));
-            _mm_storeu_ps(adv, _mm256_cvtpd_ps(abs_dv));
             for (int lane = 0; lane < 4; ++lane) {
                 if (!(with_du & ~good & (1 << lane))) continue;
                 ++FastPathTally(FastPath::ArcTan).Fallbacks;
-                lanes[lane] = ExactArcTan(adv[lane], adu[lane]);
+                lanes[lane] = ExactArcTan(std::fabs(ExactDifference(v[k + lane], pv)),
+                                          std::fabs(ExactDifference(u[k + lane], pu)));
             }
             arctan = _mm_loadu_ps(lanes);
         }
-        const __m256d base = _mm256_blendv_pd(_mm256_cvtps_pd(arctan), zero, no_du);
+        const __m256d base = _mm256_blendv_pd(_mm256_cvtps_pd(arctan), zero, ueq);
 
         const __m256d ult = _mm256_cmp_pd(u4, pu4, _CMP_LT_OQ), ugt = _mm256_cmp_pd(u4, pu4, _CMP_GT_OQ);
-        const __m256d ueq = _mm256_cmp_pd(u4, pu4, _CMP_EQ_OQ);
         const __m256d vlt = _mm256_cmp_pd(v4, pv4, _CMP_LT_OQ), vgt = _mm256_cmp_pd(v4, pv4, _CMP_GT_OQ);
         const __m256d veq = _mm256_cmp_pd(v4, pv4, _CMP_EQ_OQ);
         // pi - A, pi + A, 2 pi - A.
@@ -473,11 +490,11 @@ __attribute__((target("avx2"))) int PolarRunAvx2(const float* u, const float* v,
             }
         }
     }
-    FastPathTally(FastPath::Difference).Tried += 2 * k;
-    FastPathTally(FastPath::Radius).Tried += k;
+    FastPathTally(FastPath::Difference).Tried += 2 * n;
+    FastPathTally(FastPath::Radius).Tried += n;
     FastPathTally(FastPath::ArcTan).Tried += arctans;
     FastPathTally(FastPath::Quadrant).Tried += corrections;
-    return k;
+    return n;
 }
 
 // TurnQuadAvx2 over a run of whole quads, the same expressions and bounds.
