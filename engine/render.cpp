@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "engine/fast_paths.h"
+#include "engine/shared_slots.h"
 #include "engine/state.h"
 #include "platform/arith.h"
 #include "platform/pc.h"
@@ -83,6 +84,22 @@ ProjectedSlots Projected;
 // where the processor has no four-lane unit for it.
 bool ProjectAll(int quads) {
     const EngineState& e = Engine;
+    if (quads < 1) return true;
+    // Each distinct vertex once (engine/shared_slots.h).
+    const float* const inputs[3] = {e.VertX.data(), e.VertY.data(), e.VertZ.data()};
+    SharedPlan plan;
+    if (PlanSharedPass(inputs, 3, 4 * quads, plan)) {
+        static float x[SharedRoom], y[SharedRoom], z[SharedRoom], depth[SharedRoom];
+        static int16_t px[SharedRoom], py[SharedRoom];
+        GatherShared(plan, e.VertX.data(), x);
+        GatherShared(plan, e.VertY.data(), y);
+        GatherShared(plan, e.VertZ.data(), z);
+        if (ProjectedRun(x, y, z, plan.Padded, StoreFloat(-static_cast<Real>(e.NearLimit)), e.ScreenCenterX,
+                         e.ScreenCenterY, e.ViewDistance, px, py, depth)) {
+            ScatterShared(plan, px, Projected.X.data(), py, Projected.Y.data(), depth, Projected.Depth.data());
+            return true;
+        }
+    }
     return ProjectedRun(&e.VertX[1], &e.VertY[1], &e.VertZ[1], 4 * quads,
                         StoreFloat(-static_cast<Real>(e.NearLimit)), e.ScreenCenterX, e.ScreenCenterY,
                         e.ViewDistance, &Projected.X[1], &Projected.Y[1], &Projected.Depth[1]);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/fast_paths.h"
+#include "engine/shared_slots.h"
 #include "engine/state.h"
 #include "platform/arith.h"
 
@@ -109,6 +110,41 @@ void PrepareVertex(int i) {
                                 std::fabs(StoredDifference(v, e.PivotV)));
 }
 
+// The polar form of slots 1 to count (a multiple of 4), each distinct plane
+// point once (engine/shared_slots.h). False, with nothing written, where
+// sharing or the four-lane form is off, or a point stops the run (a
+// difference that is not finite).
+bool SharedPolarForm(const float* plane_u, const float* plane_v, int count) {
+    EngineState& e = Engine;
+    const float* const inputs[2] = {plane_u, plane_v};
+    SharedPlan plan;
+    if (!PlanSharedPass(inputs, 2, count, plan)) return false;
+    static float u[SharedRoom], v[SharedRoom], radius[SharedRoom], angle[SharedRoom];
+    GatherShared(plan, plane_u, u);
+    GatherShared(plan, plane_v, v);
+    // The run stops at a point with a not-a-number, whose angle may be the
+    // point before's: then no slot shares.
+    if (StoredPolarRun(u, v, plan.Padded, e.PivotU, e.PivotV, radius, angle) != plan.Padded) return false;
+    ScatterShared(plan, radius, e.VertRadius.data(), angle, e.VertAngle.data());
+    return true;
+}
+
+// The turn of slots 1 to count (a multiple of 4) into the plane's arrays,
+// each distinct polar form once. False, with nothing written, where sharing
+// is off.
+bool SharedTurn(float* plane_u, float* plane_v, int count) {
+    EngineState& e = Engine;
+    const float* const inputs[2] = {e.VertAngle.data(), e.VertRadius.data()};
+    SharedPlan plan;
+    if (!PlanSharedPass(inputs, 2, count, plan)) return false;
+    static float angle[SharedRoom], radius[SharedRoom], u[SharedRoom], v[SharedRoom];
+    GatherShared(plan, e.VertAngle.data(), angle);
+    GatherShared(plan, e.VertRadius.data(), radius);
+    StoredTurnRun(angle, radius, plan.Padded, e.PivotU, e.PivotV, u, v);
+    ScatterShared(plan, u, plane_u, v, plane_v);
+    return true;
+}
+
 }  // namespace
 
 void PrepareRotation() {
@@ -127,6 +163,8 @@ void PrepareRotation() {
     // Whole runs of plain quads go at once; a quad with a not-a-number (or
     // an infinite difference) ends a run and goes as a quad of its own.
     if (plane_u != nullptr) {
+        const int quads_end = (last - 1) / 4 * 4;
+        if (quads_end > 0 && SharedPolarForm(plane_u, plane_v, quads_end)) i = quads_end + 1;
         PolarQuad q;
         for (; i + 3 < last; i += 4) {
             i += StoredPolarRun(&plane_u[i], &plane_v[i], (last - i) / 4 * 4, e.PivotU, e.PivotV, &e.VertRadius[i],
@@ -170,8 +208,10 @@ void ApplyRotation() {
         // Every quad at once, straight into the plane's arrays.
         const int quads = bound > 1 ? std::min((bound - 2) / 4 + 1, (LastQuadStart - 1) / 4 + 1) : 0;
         if (quads > 0) {
-            StoredTurnRun(&e.VertAngle[1], &e.VertRadius[1], 4 * quads, e.PivotU, e.PivotV, &plane_u[1],
-                          &plane_v[1]);
+            if (!SharedTurn(plane_u, plane_v, 4 * quads)) {
+                StoredTurnRun(&e.VertAngle[1], &e.VertRadius[1], 4 * quads, e.PivotU, e.PivotV, &plane_u[1],
+                              &plane_v[1]);
+            }
             s = 1 + 4 * quads;
             u[3] = plane_u[s - 1];
             v[3] = plane_v[s - 1];
