@@ -114,10 +114,15 @@ void PrepareVertex(int i) {
 // point once (engine/shared_slots.h). False, with nothing written, where
 // sharing or the four-lane form is off, or a point stops the run (a
 // difference that is not finite).
+// The plan of the polar form just made, while TurnAbout turns by it.
+SharedPlan PreparedPlan;
+bool HavePreparedPlan = false;
+
 bool SharedPolarForm(const float* plane_u, const float* plane_v, int count) {
     EngineState& e = Engine;
     const float* const inputs[2] = {plane_u, plane_v};
-    SharedPlan plan;
+    SharedPlan& plan = PreparedPlan;
+    HavePreparedPlan = false;
     if (!PlanSharedPass(inputs, 2, count, plan)) return false;
     static float u[SharedRoom], v[SharedRoom], radius[SharedRoom], angle[SharedRoom];
     GatherShared(plan, plane_u, u);
@@ -126,17 +131,24 @@ bool SharedPolarForm(const float* plane_u, const float* plane_v, int count) {
     // point before's: then no slot shares.
     if (StoredPolarRun(u, v, plan.Padded, e.PivotU, e.PivotV, radius, angle) != plan.Padded) return false;
     ScatterShared(plan, radius, e.VertRadius.data(), angle, e.VertAngle.data());
+    HavePreparedPlan = true;
     return true;
 }
 
 // The turn of slots 1 to count (a multiple of 4) into the plane's arrays,
 // each distinct polar form once. False, with nothing written, where sharing
 // is off.
-bool SharedTurn(float* plane_u, float* plane_v, int count) {
+// With prepared, the plan of the polar form just made is taken instead of
+// a new one: within TurnAbout nothing but TurnAngles, which gives equal
+// angles equal sums, came between, so the slots it shares still hold the
+// very same angle and radius as the slot they share with.
+bool SharedTurn(float* plane_u, float* plane_v, int count, bool prepared) {
     EngineState& e = Engine;
     const float* const inputs[2] = {e.VertAngle.data(), e.VertRadius.data()};
-    SharedPlan plan;
-    if (!PlanSharedPass(inputs, 2, count, plan)) return false;
+    SharedPlan plan = PreparedPlan;
+    const bool reuse = prepared && HavePreparedPlan && ExtendSharedPlan(plan, count);
+    HavePreparedPlan = false;
+    if (!reuse && !PlanSharedPass(inputs, 2, count, plan)) return false;
     static float angle[SharedRoom], radius[SharedRoom], u[SharedRoom], v[SharedRoom];
     GatherShared(plan, e.VertAngle.data(), angle);
     GatherShared(plan, e.VertRadius.data(), radius);
@@ -149,6 +161,7 @@ bool SharedTurn(float* plane_u, float* plane_v, int count) {
 
 void PrepareRotation() {
     EngineState& e = Engine;
+    HavePreparedPlan = false;
     e.FirstIndex = 1;
     e.LastIndex = e.VertexCount;
     ChoosePlane();
@@ -193,7 +206,11 @@ void TurnAngles(float delta) {
     if (last >= 1) StoredSums(&Engine.VertAngle[1], last, delta);
 }
 
-void ApplyRotation() {
+namespace {
+
+// ApplyRotation; with prepared, right after PrepareRotation and TurnAngles
+// and nothing else (TurnAbout).
+void Apply(bool prepared) {
     EngineState& e = Engine;
     float* const plane_u = PlaneArray(e.RotationPlane, true);
     float* const plane_v = PlaneArray(e.RotationPlane, false);
@@ -208,7 +225,7 @@ void ApplyRotation() {
         // Every quad at once, straight into the plane's arrays.
         const int quads = bound > 1 ? std::min((bound - 2) / 4 + 1, (LastQuadStart - 1) / 4 + 1) : 0;
         if (quads > 0) {
-            if (!SharedTurn(plane_u, plane_v, 4 * quads)) {
+            if (!SharedTurn(plane_u, plane_v, 4 * quads, prepared)) {
                 StoredTurnRun(&e.VertAngle[1], &e.VertRadius[1], 4 * quads, e.PivotU, e.PivotV, &plane_u[1],
                               &plane_v[1]);
             }
@@ -234,9 +251,13 @@ void ApplyRotation() {
     }
 }
 
+}  // namespace
+
+void ApplyRotation() { Apply(false); }
+
 void TurnAbout(uint8_t axis, float delta) {
     Engine.RotationAxis = axis;
     PrepareRotation();
     TurnAngles(delta);
-    ApplyRotation();
+    Apply(true);
 }

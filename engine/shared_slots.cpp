@@ -118,6 +118,17 @@ bool PlanSharedPass(const float* const* inputs, int arrays, int count, SharedPla
     return true;
 }
 
+bool ExtendSharedPlan(SharedPlan& plan, int count) {
+    if (count < plan.Count || count > LastVertexSlot || plan.Compute != ComputeSlots.data()) return false;
+    for (int i = plan.Count + 1; i <= count; ++i) {
+        SourceOf[i] = plan.Computed;
+        ComputeSlots[plan.Computed++] = i;
+    }
+    plan.Count = count;
+    plan.Padded = (plan.Computed + 3) / 4 * 4;
+    return true;
+}
+
 void GatherShared(const SharedPlan& plan, const float* in, float* out) {
     for (int k = 0; k < plan.Computed; ++k) out[k] = in[plan.Compute[k]];
     for (int k = plan.Computed; k < plan.Padded; ++k) out[k] = out[plan.Computed - 1];

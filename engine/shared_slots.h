@@ -31,6 +31,11 @@ struct SharedPlan {
 // slots itself: a slot shares only with an identical computed one.
 bool PlanSharedPass(const float* const* inputs, int arrays, int count, SharedPlan& plan);
 
+// Extends plan to slots 1 to count, the slots past its Count each computed
+// as its own. False, with plan unchanged, for a count below its Count or
+// past the storage.
+bool ExtendSharedPlan(SharedPlan& plan, int count);
+
 // The inputs of the computed slots, packed: out[k] = in[Compute[k]], and
 // from Computed to Padded copies of the last (their results are not used).
 void GatherShared(const SharedPlan& plan, const float* in, float* out);

@@ -374,6 +374,15 @@ TEST_F(RotationTest, RepeatedPointsMatchThePlainComputation) {
         }
     };
     check("as built");
+    // TurnAbout turns by the plan of its own preparation.
+    for (size_t k = 0; k < us.size(); ++k) SetVertex(int(k) + 1, us[k], vs[k], 9);
+    TurnAbout(3, 0.16f);
+    const PlainPolar polar = PlainPrepare(us, vs, pu, pv, 0.0f);
+    for (size_t k = 0; k < us.size(); ++k) {
+        const Real a = StoreFloat(static_cast<Real>(polar.angle[k]) + 0.16f), r = polar.radius[k];
+        ASSERT_PRED2(SameBits, Engine.VertX[k + 1], StoreFloat(Cos(a) * r + pu)) << k;
+        ASSERT_PRED2(SameBits, Engine.VertY[k + 1], StoreFloat(Sin(a) * r + pv)) << k;
+    }
     for (int k : {5, 6, 100, 101, 300}) us[k] += 0.25f;
     vs[7] = pv;  // on the pivot's line
     us[200] = pu;
