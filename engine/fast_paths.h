@@ -234,8 +234,22 @@ inline int64_t RoundedProjection(float centre, float d, float factor) {
     return ExactProjection(centre, d, factor);
 }
 
+// RoundToInt64(edge - s) for a colour edge and a float s, through double
+// where |s| < 2^50: by StoredSum's argument the double difference is exact,
+// or (operands more than 28 binades apart) within 2^-28 of the larger. A
+// float of 2^23 or more is an integer, and so is the difference then, exact
+// in double below 2^53; so an inexact one has the larger operand edge (below
+// 2^8) and lies within 2^-20 of that integer, far from any half, where the
+// extended one lies too. Either way both round to the same integer (halves
+// to even, as NearestEvenDouble, whose range the difference stays in).
+inline int64_t RoundedEdgeShade(uint8_t edge, float s) {
+    if (std::fabs(s) < 0x1p50f) return static_cast<int64_t>(NearestEvenDouble(static_cast<double>(edge) - s));
+    return RoundToInt64(static_cast<Real>(edge) - s);
+}
+
 #else
 
+inline int64_t RoundedEdgeShade(uint8_t edge, float s) { return RoundToInt64(static_cast<Real>(edge) - s); }
 inline float StoredDifference(float a, float b) { return ExactDifference(a, b); }
 inline float StoredSum(float a, float b) { return ExactSum(a, b); }
 inline float StoredRadius(float pu, float pv, float u, float v) { return ExactRadius(pu, pv, u, v); }

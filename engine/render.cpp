@@ -173,7 +173,7 @@ void FillShadedQuad(Corners corners, uint8_t color, float z) {
 void DrawShadedEdge(int16_t x1, int16_t y1, int16_t x2, int16_t y2, float z) {
     const float s = StoreFloat(static_cast<Real>(z) / Engine.ShadeDivisor);
     // The difference is rounded, not s alone: 253 - 2.5 gives 250 (to even).
-    const uint8_t color = Low8(RoundToInt64(static_cast<Real>(Engine.EdgeColor) - s));
+    const uint8_t color = Low8(RoundedEdgeShade(Engine.EdgeColor, s));
     ClampPoint(x1, y1);
     ClampPoint(x2, y2);
     DrawLine(x1, y1, x2, y2, color);

@@ -173,6 +173,23 @@ TEST(FastPathTableTest, SumAndDifferenceOnTheirEdges) {
     for (int k = 0; k < 8; ++k) EXPECT_EQ(Bits(a[k]), Bits(want[k])) << k;
 }
 
+TEST(FastPathTableTest, EdgeShadeOnItsEdges) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        uint8_t edge;
+        float s;
+    };
+    const Case cases[] = {
+        {253, 2.5f},  {253, 3.5f},          {0, -0.5f},      {0, 0.5f},          {255, 1e-30f},
+        {1, -1e-30f}, {7, 0x1p23f + 1},     {7, -0x1p49f},   {7, 0x1.fffffep49f}, {200, 0x1p50f},
+        {9, 0x1p60f}, {9, -3e38f},          {4, nan},        {0, -0.0f},         {128, 127.5f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RoundedEdgeShade(c.edge, c.s), RoundToInt64(static_cast<Real>(c.edge) - c.s))
+            << int{c.edge} << " - " << c.s;
+    }
+}
+
 TEST(FastPathTableTest, ArcTangent) {
     // 2^-17 / (2^24 - 1) is 2^-41 (1 + 2^-24 + 2^-48 + ...): 2^-48 of itself
     // past the point halfway between 2^-41 and the next float, well inside
