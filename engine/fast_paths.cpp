@@ -41,6 +41,7 @@ const char* FastPathName(FastPath path) {
     case FastPath::Turn: return "turn";
     case FastPath::Factor: return "factor";
     case FastPath::Projection: return "projection";
+    case FastPath::EdgeShade: return "edge shade";
     case FastPath::Count: break;
     }
     return "?";

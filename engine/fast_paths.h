@@ -67,7 +67,7 @@ inline bool SingleInt(double approx, double bound, int64_t& out) {
 // How often each shortcut was tried and how often its interval held a
 // rounding point and the extended path decided. Read by benchmarks and
 // tests; the program never prints them.
-enum class FastPath : uint8_t { Difference, Sum, Radius, ArcTan, Quadrant, Turn, Factor, Projection, Count };
+enum class FastPath : uint8_t { Difference, Sum, Radius, ArcTan, Quadrant, Turn, Factor, Projection, EdgeShade, Count };
 struct FastPathCount {
     uint64_t Tried;
     uint64_t Fallbacks;
@@ -243,7 +243,9 @@ inline int64_t RoundedProjection(float centre, float d, float factor) {
 // extended one lies too. Either way both round to the same integer (halves
 // to even, as NearestEvenDouble, whose range the difference stays in).
 inline int64_t RoundedEdgeShade(uint8_t edge, float s) {
+    ++FastPathTally(FastPath::EdgeShade).Tried;
     if (std::fabs(s) < 0x1p50f) return static_cast<int64_t>(NearestEvenDouble(static_cast<double>(edge) - s));
+    ++FastPathTally(FastPath::EdgeShade).Fallbacks;
     return RoundToInt64(static_cast<Real>(edge) - s);
 }
 
