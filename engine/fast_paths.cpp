@@ -2,8 +2,11 @@
 // four-lane kernels (the scalar shortcuts and their proofs are in the header).
 #include "engine/fast_paths.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 
+#include "engine/state.h"
 #include "platform/arith.h"
 
 #if NK3D_FAST_PATHS && defined(__x86_64__) && defined(NK3D_HAVE_LIBMVEC)
@@ -38,6 +41,7 @@ const char* FastPathName(FastPath path) {
     case FastPath::Turn: return "turn";
     case FastPath::Factor: return "factor";
     case FastPath::Projection: return "projection";
+    case FastPath::EdgeShade: return "edge shade";
     case FastPath::Count: break;
     }
     return "?";
@@ -133,23 +137,19 @@ __attribute__((target("avx2"))) void TurnQuadAvx2(const float* angle, const floa
     }
 }
 
-// Four lanes of StoredSum's test: the floats of a + b, and in good the
-// lanes where the double sum is exact (two-sum error 0) or its interval
-// holds no rounding point, and the float is finite.
-__attribute__((target("avx2"))) __m128 Sum4(__m256d a, __m256d b, int& good) {
-    const __m256d s = _mm256_add_pd(a, b);
-    const __m256d bb = _mm256_sub_pd(s, a);
-    const __m256d aa = _mm256_sub_pd(s, bb);
-    const __m256d error = _mm256_add_pd(_mm256_sub_pd(a, aa), _mm256_sub_pd(b, bb));
-    const __m256d exact = _mm256_cmp_pd(error, _mm256_setzero_pd(), _CMP_EQ_OQ);
-    const __m256d bound = _mm256_mul_pd(Abs4(s), _mm256_set1_pd(0x1p-50));
-    int interval;
-    SingleFloat4(s, bound, interval);
-    const __m128 stored = _mm256_cvtpd_ps(_mm256_blendv_pd(_mm256_sub_pd(s, bound), s, exact));
+// The lanes of four floats that are infinite or not a number (exponent
+// field all ones).
+__attribute__((target("avx2"))) int SpecialLanes(__m128 f) {
     const __m128i exp_mask = _mm_set1_epi32(0x7f800000);
-    const __m128i bits = _mm_castps_si128(stored);
-    const int special = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(bits, exp_mask), exp_mask)));
-    good = (interval | _mm256_movemask_pd(exact)) & ~special & 0xF;
+    const __m128i bits = _mm_castps_si128(f);
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(bits, exp_mask), exp_mask)));
+}
+
+// Four lanes of StoredSum: the floats of a + b, and in good the lanes whose
+// float is finite, all that StoredSum's proof asks (fast_paths.h).
+__attribute__((target("avx2"))) __m128 Sum4(__m256d a, __m256d b, int& good) {
+    const __m128 stored = _mm256_cvtpd_ps(_mm256_add_pd(a, b));
+    good = ~SpecialLanes(stored) & 0xF;
     return stored;
 }
 
@@ -385,6 +385,234 @@ __attribute__((target("avx2"))) void SumsAvx2(float* a, int n, float delta) {
     for (; k < n; ++k) a[k] = StoredSum(a[k], delta);
 }
 
+// The quotients AbsDV / AbsDU of a run of PolarRunAvx2 (0 where AbsDU is
+// 0), between its two passes.
+alignas(32) double RunQuotients[LastVertexSlot + 4];
+
+// PolarQuadAvx2 over a run of whole quads, stored straight into the radius
+// and angle slots, with the same expressions and bounds. A quad with a
+// not-a-number among its coordinates, or whose difference is not finite,
+// ends the run before it is touched: the quad form and the caller take it.
+// Two passes: the differences, radii and quotients first, with no call in
+// the loop, so that the square roots and divisions of one quad overlap the
+// work of the next; then the arc tangents and the quadrant corrections.
+__attribute__((target("avx2"))) int PolarRunAvx2(const float* u, const float* v, int count, float pu, float pv,
+                                                 float* radius, float* angle) {
+    static const double pi = AsDouble(Pi), two_pi = AsDouble(TwoPi);
+    static const double pi_f = StoreFloat(Pi), half_pi_f = StoreFloat(HalfPi),
+                        three_half_pi_f = StoreFloat(ThreeHalfPi);
+    const __m256d pu4 = _mm256_set1_pd(pu), pv4 = _mm256_set1_pd(pv);
+    const __m256d zero = _mm256_setzero_pd();
+    count = std::min(count, LastVertexSlot + 4);
+    int n = 0;
+    for (; n + 4 <= count; n += 4) {
+        const __m256d u4 = _mm256_cvtps_pd(_mm_loadu_ps(u + n)), v4 = _mm256_cvtps_pd(_mm_loadu_ps(v + n));
+        const __m256d ordered = _mm256_and_pd(_mm256_cmp_pd(u4, pu4, _CMP_ORD_Q), _mm256_cmp_pd(v4, pv4, _CMP_ORD_Q));
+        // u - pu is pu - u negated, exactly: its square is that of the radius's du.
+        const __m256d du = _mm256_sub_pd(u4, pu4), dv = _mm256_sub_pd(v4, pv4);
+        const __m128 du_f = _mm256_cvtpd_ps(du), dv_f = _mm256_cvtpd_ps(dv);
+        if (_mm256_movemask_pd(ordered) != 0xF || (SpecialLanes(du_f) | SpecialLanes(dv_f)) != 0) break;
+        const __m256d abs_du = Abs4(_mm256_cvtps_pd(du_f)), abs_dv = Abs4(_mm256_cvtps_pd(dv_f));
+
+        const __m256d r = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(du, du), _mm256_mul_pd(dv, dv)));
+        int good;
+        _mm_storeu_ps(radius + n, SingleFloat4(r, _mm256_mul_pd(r, _mm256_set1_pd(0x1p-49)), good));
+        if (good != 0xF) [[unlikely]] {
+            for (int lane = 0; lane < 4; ++lane) {
+                if (good & (1 << lane)) continue;
+                ++FastPathTally(FastPath::Radius).Fallbacks;
+                radius[n + lane] = ExactRadius(pu, pv, u[n + lane], v[n + lane]);
+            }
+        }
+        // Lanes with AbsDU 0 take the quotient 0 (their arc tangent is not
+        // used), which keeps infinities and not-a-numbers from the vector
+        // function's slow path.
+        const __m256d no_du = _mm256_cmp_pd(abs_du, zero, _CMP_EQ_OQ);
+        _mm256_store_pd(RunQuotients + n, _mm256_blendv_pd(_mm256_div_pd(abs_dv, abs_du), zero, no_du));
+    }
+
+    int arctans = 0, corrections = 0;
+    for (int k = 0; k < n; k += 4) {
+        const __m256d u4 = _mm256_cvtps_pd(_mm_loadu_ps(u + k)), v4 = _mm256_cvtps_pd(_mm_loadu_ps(v + k));
+        // AbsDU is 0 just where u == pu: two different floats are at least
+        // 2^-149 apart, which is a float.
+        const __m256d ueq = _mm256_cmp_pd(u4, pu4, _CMP_EQ_OQ);
+        const int with_du = ~_mm256_movemask_pd(ueq) & 0xF;
+        const __m256d a = _ZGVdN4v_atan(_mm256_load_pd(RunQuotients + k));
+        int good;
+        __m128 arctan = SingleFloat4(a, _mm256_mul_pd(Abs4(a), _mm256_set1_pd(0x1p-46)), good);
+        arctans += std::popcount(static_cast<unsigned>(with_du));
+        if ((with_du & ~good) != 0) [[unlikely]] {
+            float lanes[4];
+            _mm_storeu_ps(lanes, arctan);
+            for (int lane = 0; lane < 4; ++lane) {
+                if (!(with_du & ~good & (1 << lane))) continue;
+                ++FastPathTally(FastPath::ArcTan).Fallbacks;
+                lanes[lane] = ExactArcTan(std::fabs(ExactDifference(v[k + lane], pv)),
+                                          std::fabs(ExactDifference(u[k + lane], pu)));
+            }
+            arctan = _mm_loadu_ps(lanes);
+        }
+        const __m256d base = _mm256_blendv_pd(_mm256_cvtps_pd(arctan), zero, ueq);
+
+        const __m256d ult = _mm256_cmp_pd(u4, pu4, _CMP_LT_OQ), ugt = _mm256_cmp_pd(u4, pu4, _CMP_GT_OQ);
+        const __m256d vlt = _mm256_cmp_pd(v4, pv4, _CMP_LT_OQ), vgt = _mm256_cmp_pd(v4, pv4, _CMP_GT_OQ);
+        const __m256d veq = _mm256_cmp_pd(v4, pv4, _CMP_EQ_OQ);
+        // pi - A, pi + A, 2 pi - A.
+        const __m256d plus = _mm256_and_pd(ult, vlt);
+        const __m256d use_pi = _mm256_or_pd(_mm256_and_pd(ult, vgt), plus);
+        const __m256d use_two_pi = _mm256_and_pd(ugt, vlt);
+        const __m256d c =
+            _mm256_blendv_pd(_mm256_and_pd(use_two_pi, _mm256_set1_pd(two_pi)), _mm256_set1_pd(pi), use_pi);
+        const __m256d sign = _mm256_blendv_pd(_mm256_set1_pd(-1.0), _mm256_set1_pd(1.0), plus);
+        const __m256d y = _mm256_add_pd(c, _mm256_mul_pd(sign, base));
+        const __m256d bound = _mm256_mul_pd(_mm256_add_pd(Abs4(y), _mm256_set1_pd(1.0)), _mm256_set1_pd(0x1p-49));
+        const __m128 corrected = SingleFloat4(y, bound, good);
+        const __m256d corrects = _mm256_or_pd(use_pi, use_two_pi);
+        __m256d turned = _mm256_blendv_pd(base, _mm256_cvtps_pd(corrected), corrects);
+        turned = _mm256_blendv_pd(turned, _mm256_set1_pd(half_pi_f), _mm256_and_pd(ueq, vgt));
+        turned = _mm256_blendv_pd(turned, _mm256_set1_pd(three_half_pi_f), _mm256_and_pd(ueq, vlt));
+        turned = _mm256_blendv_pd(turned, zero, _mm256_and_pd(veq, ugt));
+        turned = _mm256_blendv_pd(turned, _mm256_set1_pd(pi_f), _mm256_and_pd(veq, ult));
+        _mm_storeu_ps(angle + k, _mm256_cvtpd_ps(turned));  // floats already: exact
+        const int corrected_lanes = _mm256_movemask_pd(corrects);
+        corrections += std::popcount(static_cast<unsigned>(corrected_lanes));
+        if ((corrected_lanes & ~good) != 0) [[unlikely]] {
+            const int plus_lanes = _mm256_movemask_pd(plus), pi_lanes = _mm256_movemask_pd(use_pi);
+            float bases[4];
+            _mm_storeu_ps(bases, _mm256_cvtpd_ps(base));
+            for (int lane = 0; lane < 4; ++lane) {
+                const int bit = 1 << lane;
+                if (!(corrected_lanes & ~good & bit)) continue;
+                ++FastPathTally(FastPath::Quadrant).Fallbacks;
+                angle[k + lane] = (plus_lanes & bit)  ? StoreFloat(Pi + bases[lane])
+                                  : (pi_lanes & bit) ? StoreFloat(Pi - bases[lane])
+                                                     : StoreFloat(TwoPi - bases[lane]);
+            }
+        }
+    }
+    FastPathTally(FastPath::Difference).Tried += 2 * n;
+    FastPathTally(FastPath::Radius).Tried += n;
+    FastPathTally(FastPath::ArcTan).Tried += arctans;
+    FastPathTally(FastPath::Quadrant).Tried += corrections;
+    return n;
+}
+
+// TurnQuadAvx2 over a run of whole quads, the same expressions and bounds.
+__attribute__((target("avx2"))) void TurnRunAvx2(const float* angle, const float* radius, int count, float pu,
+                                                 float pv, float* u, float* v) {
+    if (WatchMathCall != nullptr) [[unlikely]] {
+        for (int lane = 0; lane < count; ++lane) WatchTurnArgument(angle[lane]);
+    }
+    const __m256d scale = _mm256_set1_pd(0x1p-46);
+    const __m256d pu4 = _mm256_set1_pd(pu), pv4 = _mm256_set1_pd(pv);
+    for (int k = 0; k + 4 <= count; k += 4) {
+        const __m256d a = _mm256_cvtps_pd(_mm_loadu_ps(angle + k));
+        const __m256d r = _mm256_cvtps_pd(_mm_loadu_ps(radius + k));
+        const __m256d abs_r = Abs4(r);
+        const __m256d yu = _mm256_add_pd(_mm256_mul_pd(_ZGVdN4v_cos(a), r), pu4);
+        const __m256d yv = _mm256_add_pd(_mm256_mul_pd(_ZGVdN4v_sin(a), r), pv4);
+        int good_u, good_v;
+        _mm_storeu_ps(u + k, SingleFloat4(yu, _mm256_mul_pd(_mm256_add_pd(abs_r, Abs4(yu)), scale), good_u));
+        _mm_storeu_ps(v + k, SingleFloat4(yv, _mm256_mul_pd(_mm256_add_pd(abs_r, Abs4(yv)), scale), good_v));
+        if ((good_u & good_v) != 0xF) [[unlikely]] {
+            for (int lane = 0; lane < 4; ++lane) {
+                if (!(good_u & (1 << lane))) {
+                    ++FastPathTally(FastPath::Turn).Fallbacks;
+                    u[k + lane] = ExactTurnU(angle[k + lane], radius[k + lane], pu);
+                }
+                if (!(good_v & (1 << lane))) {
+                    ++FastPathTally(FastPath::Turn).Fallbacks;
+                    v[k + lane] = ExactTurnV(angle[k + lane], radius[k + lane], pv);
+                }
+            }
+        }
+    }
+}
+
+// ProjectFourAvx2 over a run of whole quads, the same expressions and
+// bounds, each projection's low 16 bits and each depth stored.
+__attribute__((target("avx2"))) void ProjectRunAvx2(const float* x, const float* y, const float* zs, int count,
+                                                    float behind, float cx, float cy, int16_t view, int16_t* px,
+                                                    int16_t* py, float* depths) {
+    const __m256d v = _mm256_set1_pd(view);
+    const __m256d near = _mm256_sub_pd(_mm256_setzero_pd(), v);
+    const __m256d cx4 = _mm256_set1_pd(cx), cy4 = _mm256_set1_pd(cy);
+    const __m256d behind4 = _mm256_set1_pd(behind);
+    const __m256d scale = _mm256_set1_pd(0x1p-50);
+    for (int k = 0; k + 4 <= count; k += 4) {
+        int good_x, good_y;
+        __m128 dx_f = Sum4(cx4, _mm256_sub_pd(_mm256_setzero_pd(), _mm256_cvtps_pd(_mm_loadu_ps(x + k))), good_x);
+        __m128 dy_f = Sum4(cy4, _mm256_sub_pd(_mm256_setzero_pd(), _mm256_cvtps_pd(_mm_loadu_ps(y + k))), good_y);
+        if ((good_x & good_y) != 0xF) [[unlikely]] {
+            float lx[4], ly[4];
+            _mm_storeu_ps(lx, dx_f);
+            _mm_storeu_ps(ly, dy_f);
+            for (int lane = 0; lane < 4; ++lane) {
+                if (!(good_x & (1 << lane))) {
+                    ++FastPathTally(FastPath::Difference).Fallbacks;
+                    lx[lane] = ExactDifference(cx, x[k + lane]);
+                }
+                if (!(good_y & (1 << lane))) {
+                    ++FastPathTally(FastPath::Difference).Fallbacks;
+                    ly[lane] = ExactDifference(cy, y[k + lane]);
+                }
+            }
+            dx_f = _mm_loadu_ps(lx);
+            dy_f = _mm_loadu_ps(ly);
+        }
+        const __m256d raw = _mm256_cvtps_pd(_mm_loadu_ps(zs + k));
+        const __m256d depth = _mm256_blendv_pd(behind4, raw, _mm256_cmp_pd(raw, near, _CMP_GT_OQ));
+        _mm_storeu_ps(depths + k, _mm256_cvtpd_ps(depth));  // floats already: exact
+        const __m256d f = _mm256_div_pd(_mm256_add_pd(v, depth), v);
+        int good;
+        __m128 factor = SingleFloat4(f, _mm256_mul_pd(Abs4(f), scale), good);
+        if (good != 0xF) [[unlikely]] {
+            float lanes[4];
+            _mm_storeu_ps(lanes, factor);
+            for (int lane = 0; lane < 4; ++lane) {
+                if (good & (1 << lane)) continue;
+                ++FastPathTally(FastPath::Factor).Fallbacks;
+                lanes[lane] = ExactFactor(view, depths[k + lane]);
+            }
+            factor = _mm_loadu_ps(lanes);
+        }
+        const __m256d fs = _mm256_cvtps_pd(factor);
+        const __m256d dx = _mm256_cvtps_pd(dx_f), dy = _mm256_cvtps_pd(dy_f);
+        const __m256d qx = _mm256_div_pd(dx, fs), qy = _mm256_div_pd(dy, fs);
+        const __m256d tx = _mm256_sub_pd(cx4, qx), ty = _mm256_sub_pd(cy4, qy);
+        const __m128i nx = SingleInt4(tx, _mm256_mul_pd(_mm256_add_pd(Abs4(qx), Abs4(tx)), scale), good_x);
+        const __m128i ny = SingleInt4(ty, _mm256_mul_pd(_mm256_add_pd(Abs4(qy), Abs4(ty)), scale), good_y);
+        // The low 16 bits of each 32-bit lane, packed (signed saturation
+        // would clamp, so the high halves are cleared first).
+        const __m128i mask = _mm_set1_epi32(0xFFFF);
+        const __m128i packed = _mm_packus_epi32(_mm_and_si128(nx, mask), _mm_and_si128(ny, mask));
+        alignas(16) int16_t lanes[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), packed);
+        std::memcpy(px + k, lanes, 4 * sizeof(int16_t));
+        std::memcpy(py + k, lanes + 4, 4 * sizeof(int16_t));
+        if ((good_x & good_y) != 0xF) [[unlikely]] {
+            float fl[4], lx[4], ly[4];
+            _mm_storeu_ps(fl, factor);
+            _mm_storeu_ps(lx, dx_f);
+            _mm_storeu_ps(ly, dy_f);
+            for (int lane = 0; lane < 4; ++lane) {
+                if (!(good_x & (1 << lane))) {
+                    ++FastPathTally(FastPath::Projection).Fallbacks;
+                    px[k + lane] = Low16(ExactProjection(cx, lx[lane], fl[lane]));
+                }
+                if (!(good_y & (1 << lane))) {
+                    ++FastPathTally(FastPath::Projection).Fallbacks;
+                    py[k + lane] = Low16(ExactProjection(cy, ly[lane], fl[lane]));
+                }
+            }
+        }
+    }
+    FastPathTally(FastPath::Difference).Tried += 2 * count;
+    FastPathTally(FastPath::Factor).Tried += count;
+    FastPathTally(FastPath::Projection).Tried += 2 * count;
+}
+
 const bool HasAvx2 = __builtin_cpu_supports("avx2");
 
 }  // namespace
@@ -433,6 +661,41 @@ bool ProjectedFour(const float* x, const float* y, const float* z, float behind,
     }
 #else
     (void)x, (void)y, (void)z, (void)behind, (void)cx, (void)cy, (void)view, (void)px, (void)py;
+#endif
+    return false;
+}
+
+int StoredPolarRun(const float* u, const float* v, int count, float pu, float pv, float* radius, float* angle) {
+#if NK3D_AVX2_PATHS
+    // With a watch on the maths calls the quad form goes, which reports them.
+    if (HasAvx2 && WatchMathCall == nullptr) return PolarRunAvx2(u, v, count, pu, pv, radius, angle);
+#else
+    (void)u, (void)v, (void)count, (void)pu, (void)pv, (void)radius, (void)angle;
+#endif
+    return 0;
+}
+
+void StoredTurnRun(const float* angle, const float* radius, int count, float pu, float pv, float* u, float* v) {
+#if NK3D_AVX2_PATHS
+    if (HasAvx2) {
+        FastPathTally(FastPath::Turn).Tried += 2 * count;
+        TurnRunAvx2(angle, radius, count, pu, pv, u, v);
+        return;
+    }
+#endif
+    for (int k = 0; k < count; ++k) StoredTurn(angle[k], radius[k], pu, pv, u[k], v[k]);
+}
+
+bool ProjectedRun(const float* x, const float* y, const float* z, int count, float behind, float cx, float cy,
+                  int16_t view, int16_t* px, int16_t* py, float* depth) {
+#if NK3D_AVX2_PATHS
+    if (HasAvx2) {
+        ProjectRunAvx2(x, y, z, count, behind, cx, cy, view, px, py, depth);
+        return true;
+    }
+#else
+    (void)x, (void)y, (void)z, (void)count, (void)behind, (void)cx, (void)cy, (void)view, (void)px, (void)py,
+        (void)depth;
 #endif
     return false;
 }

@@ -67,7 +67,7 @@ inline bool SingleInt(double approx, double bound, int64_t& out) {
 // How often each shortcut was tried and how often its interval held a
 // rounding point and the extended path decided. Read by benchmarks and
 // tests; the program never prints them.
-enum class FastPath : uint8_t { Difference, Sum, Radius, ArcTan, Quadrant, Turn, Factor, Projection, Count };
+enum class FastPath : uint8_t { Difference, Sum, Radius, ArcTan, Quadrant, Turn, Factor, Projection, EdgeShade, Count };
 struct FastPathCount {
     uint64_t Tried;
     uint64_t Fallbacks;
@@ -134,38 +134,33 @@ inline float TurnLane(double trig, float radius, float p, float (*exact)(float, 
     return exact(angle, radius, p);
 }
 
-// Whether s, the double sum of a and b, is their exact sum: Knuth's
-// two-sum gives the rounding error of s exactly (no overflow can occur with
-// float inputs), and it is 0 only for an exact sum.
-inline bool ExactInDouble(double a, double b, double s) {
-    const double bb = s - a;
-    const double aa = s - bb;
-    return (a - aa) + (b - bb) == 0.0;
-}
-
-// Sum and difference of two floats. Where the double result is exact, it is
-// also the extended one (53 bits fit in 64), and rounding it to float is the
-// stored value, halfway cases included. Elsewhere one rounding each: |s| u
-// in double and |s| w in extended; twice that plus |s| 2^-51 is below
-// |s| 2^-50. (An inexact sum means exponents more than 29 apart, so the
-// result lies within 2^-28 of itself from the larger float, far from any
-// rounding point: the interval test never fails there, but stays.)
+// Sum and difference of two floats: the double result rounded to float is
+// the stored value whenever that float is finite, with no interval to test.
+// If the double result is exact it is also the extended one (53 bits fit in
+// 64), and both round it alike, halfway cases and the sign of a zero
+// included (IEEE rules, the same in both types). It is inexact only when the
+// operands' exponents ex >= ey lie more than 28 apart: the exact result is a
+// multiple of 2^(ey-23) below 2^(ex+2), ex - ey + 25 bits, at most 53
+// otherwise. Then the smaller operand is below 2^(ex-28), at most 2^-28 of
+// the larger, x, and the exact result lies within 2^-28 |x| of the float x,
+// while the points halfway to x's neighbours (2^(ex-24) apart at least) lie
+// more than 2^-26 |x| away. Rounding to nearest is monotone and those points
+// are representable in double and extended, so the double and the extended
+// results both lie strictly between them and both round to x. An
+// infinite or not-a-number result (overflow, or a not-a-number whose payload
+// may differ between the units) goes to the extended path.
 inline float StoredSum(float a, float b) {
     ++FastPathTally(FastPath::Sum).Tried;
-    const double s = static_cast<double>(a) + b;
-    if (ExactInDouble(a, b, s)) return static_cast<float>(s);
-    float out;
-    if (SingleFloat(s, std::fabs(s) * 0x1p-50, out)) return out;
+    const float s = static_cast<float>(static_cast<double>(a) + b);
+    if (std::isfinite(s)) return s;
     ++FastPathTally(FastPath::Sum).Fallbacks;
     return ExactSum(a, b);
 }
 
 inline float StoredDifference(float a, float b) {
     ++FastPathTally(FastPath::Difference).Tried;
-    const double d = static_cast<double>(a) - b;
-    if (ExactInDouble(a, -static_cast<double>(b), d)) return static_cast<float>(d);
-    float out;
-    if (SingleFloat(d, std::fabs(d) * 0x1p-50, out)) return out;
+    const float d = static_cast<float>(static_cast<double>(a) - b);
+    if (std::isfinite(d)) return d;
     ++FastPathTally(FastPath::Difference).Fallbacks;
     return ExactDifference(a, b);
 }
@@ -239,8 +234,24 @@ inline int64_t RoundedProjection(float centre, float d, float factor) {
     return ExactProjection(centre, d, factor);
 }
 
+// RoundToInt64(edge - s) for a colour edge and a float s, through double
+// where |s| < 2^50: by StoredSum's argument the double difference is exact,
+// or (operands more than 28 binades apart) within 2^-28 of the larger. A
+// float of 2^23 or more is an integer, and so is the difference then, exact
+// in double below 2^53; so an inexact one has the larger operand edge (below
+// 2^8) and lies within 2^-20 of that integer, far from any half, where the
+// extended one lies too. Either way both round to the same integer (halves
+// to even, as NearestEvenDouble, whose range the difference stays in).
+inline int64_t RoundedEdgeShade(uint8_t edge, float s) {
+    ++FastPathTally(FastPath::EdgeShade).Tried;
+    if (std::fabs(s) < 0x1p50f) return static_cast<int64_t>(NearestEvenDouble(static_cast<double>(edge) - s));
+    ++FastPathTally(FastPath::EdgeShade).Fallbacks;
+    return RoundToInt64(static_cast<Real>(edge) - s);
+}
+
 #else
 
+inline int64_t RoundedEdgeShade(uint8_t edge, float s) { return RoundToInt64(static_cast<Real>(edge) - s); }
 inline float StoredDifference(float a, float b) { return ExactDifference(a, b); }
 inline float StoredSum(float a, float b) { return ExactSum(a, b); }
 inline float StoredRadius(float pu, float pv, float u, float v) { return ExactRadius(pu, pv, u, v); }
@@ -286,3 +297,23 @@ bool ProjectedFour(const float* x, const float* y, const float* z, float behind,
 
 // a[k] = StoredSum(a[k], delta) for k below n.
 void StoredSums(float* a, int n, float delta);
+
+// The polar form of a run of count (a multiple of 4) consecutive points
+// about (pu, pv) into radius[k] = StoredRadius(pu, pv, u[k], v[k]) and
+// angle[k], the polar angle after the quadrant corrections, up to the first
+// quad with a coordinate that is not a number or a difference that is not
+// finite. Returns how many points it did, a multiple of 4: 0 where the
+// processor has no four-lane unit for it, or while a test watches the maths
+// calls.
+int StoredPolarRun(const float* u, const float* v, int count, float pu, float pv, float* radius, float* angle);
+
+// StoredTurn for count consecutive slots: angle[k] and radius[k] give u[k]
+// and v[k]; count a multiple of 4.
+void StoredTurnRun(const float* angle, const float* radius, int count, float pu, float pv, float* u, float* v);
+
+// ProjectedFour over count (a multiple of 4) consecutive points: the low 16
+// bits of each projection into px[k] and py[k], and the depth used into
+// depth[k]. False, with nothing computed, where the processor has no
+// four-lane unit for it.
+bool ProjectedRun(const float* x, const float* y, const float* z, int count, float behind, float cx, float cy,
+                  int16_t view, int16_t* px, int16_t* py, float* depth);

@@ -4,7 +4,10 @@
 // no clipping: corners off the screen are clamped to the screen box.
 #include "engine/render.h"
 
+#include <algorithm>
+
 #include "engine/fast_paths.h"
+#include "engine/shared_slots.h"
 #include "engine/state.h"
 #include "platform/arith.h"
 #include "platform/pc.h"
@@ -68,6 +71,60 @@ float ProjectQuad() {
     return ProjectVertex(s + 3, 4);
 }
 
+// The projected corners and depths of every quad a frame draws, all
+// projected at once before the first is drawn (drawing reads no vertex and
+// writes none), where the processor allows; indexed by slot.
+struct ProjectedSlots {
+    std::array<int16_t, LastVertexSlot + 1> X, Y;
+    std::array<float, LastVertexSlot + 1> Depth;
+};
+ProjectedSlots Projected;
+
+// Projects the quads of slots 1 to 4 quads at once into Projected; false
+// where the processor has no four-lane unit for it.
+bool ProjectAll(int quads) {
+    const EngineState& e = Engine;
+    if (quads < 1) return true;
+    // Each distinct vertex once (engine/shared_slots.h).
+    const float* const inputs[3] = {e.VertX.data(), e.VertY.data(), e.VertZ.data()};
+    SharedPlan plan;
+    if (PlanSharedPass(inputs, 3, 4 * quads, plan)) {
+        static float x[SharedRoom], y[SharedRoom], z[SharedRoom], depth[SharedRoom];
+        static int16_t px[SharedRoom], py[SharedRoom];
+        GatherShared(plan, e.VertX.data(), x);
+        GatherShared(plan, e.VertY.data(), y);
+        GatherShared(plan, e.VertZ.data(), z);
+        if (ProjectedRun(x, y, z, plan.Padded, StoreFloat(-static_cast<Real>(e.NearLimit)), e.ScreenCenterX,
+                         e.ScreenCenterY, e.ViewDistance, px, py, depth)) {
+            ScatterShared(plan, px, Projected.X.data(), py, Projected.Y.data(), depth, Projected.Depth.data());
+            return true;
+        }
+    }
+    return ProjectedRun(&e.VertX[1], &e.VertY[1], &e.VertZ[1], 4 * quads,
+                        StoreFloat(-static_cast<Real>(e.NearLimit)), e.ScreenCenterX, e.ScreenCenterY,
+                        e.ViewDistance, &Projected.X[1], &Projected.Y[1], &Projected.Depth[1]);
+}
+
+// How many quads from slot 1 on QuadWanted(bound) takes: first slots
+// 1, 5, 9 ... below bound and within the storage.
+int QuadsWanted(uint16_t bound) {
+    if (bound < 2) return 0;
+    return std::min((bound - 2) / 4 + 1, (LastQuadStart - 1) / 4 + 1);
+}
+
+// The quad at VertexIndex into QuadX/QuadY and its depth (that of corner 4):
+// from Projected where all were projected at once, else projected now.
+float NextQuad(bool projected) {
+    if (!projected) return ProjectQuad();
+    EngineState& e = Engine;
+    const int s = e.VertexIndex;
+    for (int k = 0; k < 4; ++k) {
+        e.QuadX[k + 1] = Projected.X[s + k];
+        e.QuadY[k + 1] = Projected.Y[s + k];
+    }
+    return Projected.Depth[s + 3];
+}
+
 Corners QuadCorners() {
     const auto& x = Engine.QuadX;
     const auto& y = Engine.QuadY;
@@ -116,7 +173,7 @@ void FillShadedQuad(Corners corners, uint8_t color, float z) {
 void DrawShadedEdge(int16_t x1, int16_t y1, int16_t x2, int16_t y2, float z) {
     const float s = StoreFloat(static_cast<Real>(z) / Engine.ShadeDivisor);
     // The difference is rounded, not s alone: 253 - 2.5 gives 250 (to even).
-    const uint8_t color = Low8(RoundToInt64(static_cast<Real>(Engine.EdgeColor) - s));
+    const uint8_t color = Low8(RoundedEdgeShade(Engine.EdgeColor, s));
     ClampPoint(x1, y1);
     ClampPoint(x2, y2);
     DrawLine(x1, y1, x2, y2, color);
@@ -137,8 +194,9 @@ void RenderFrame(uint16_t limit) {
     ApplyPendingMove();
     const auto& x = e.QuadX;
     const auto& y = e.QuadY;
+    const bool projected = ProjectAll(QuadsWanted(limit));
     while (QuadWanted(limit)) {
-        const float depth = ProjectQuad();
+        const float depth = NextQuad(projected);
         ++q;
         if (e.FillPolygons) {
             FillShadedQuad(QuadCorners(), e.UseColorTable ? e.PolygonColors[q] : e.BaseColor, depth);
@@ -165,8 +223,9 @@ void RenderGreyFrame() {
     ApplyPendingMove();
     const auto& x = e.QuadX;
     const auto& y = e.QuadY;
+    const bool projected = ProjectAll(QuadsWanted(e.VertexCount));
     while (QuadWanted(e.VertexCount)) {
-        const float depth = ProjectQuad();
+        const float depth = NextQuad(projected);
         // Fill and edges exclude each other here, unlike RenderFrame.
         if (e.FillPolygons) {
             FillShadedQuad(QuadCorners(), e.BaseColor, depth);

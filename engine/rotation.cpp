@@ -3,9 +3,11 @@
 // back to the two plane coordinates, the third never touched.
 #include "engine/rotation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/fast_paths.h"
+#include "engine/shared_slots.h"
 #include "engine/state.h"
 #include "platform/arith.h"
 
@@ -108,10 +110,58 @@ void PrepareVertex(int i) {
                                 std::fabs(StoredDifference(v, e.PivotV)));
 }
 
+// The polar form of slots 1 to count (a multiple of 4), each distinct plane
+// point once (engine/shared_slots.h). False, with nothing written, where
+// sharing or the four-lane form is off, or a point stops the run (a
+// difference that is not finite).
+// The plan of the polar form just made, while TurnAbout turns by it.
+SharedPlan PreparedPlan;
+bool HavePreparedPlan = false;
+
+bool SharedPolarForm(const float* plane_u, const float* plane_v, int count) {
+    EngineState& e = Engine;
+    const float* const inputs[2] = {plane_u, plane_v};
+    SharedPlan& plan = PreparedPlan;
+    HavePreparedPlan = false;
+    if (!PlanSharedPass(inputs, 2, count, plan)) return false;
+    static float u[SharedRoom], v[SharedRoom], radius[SharedRoom], angle[SharedRoom];
+    GatherShared(plan, plane_u, u);
+    GatherShared(plan, plane_v, v);
+    // The run stops at a point with a not-a-number, whose angle may be the
+    // point before's: then no slot shares.
+    if (StoredPolarRun(u, v, plan.Padded, e.PivotU, e.PivotV, radius, angle) != plan.Padded) return false;
+    ScatterShared(plan, radius, e.VertRadius.data(), angle, e.VertAngle.data());
+    HavePreparedPlan = true;
+    return true;
+}
+
+// The turn of slots 1 to count (a multiple of 4) into the plane's arrays,
+// each distinct polar form once. False, with nothing written, where sharing
+// is off.
+// With prepared, the plan of the polar form just made is taken instead of
+// a new one: within TurnAbout nothing but TurnAngles, which gives equal
+// angles equal sums, came between, so the slots it shares still hold the
+// very same angle and radius as the slot they share with.
+bool SharedTurn(float* plane_u, float* plane_v, int count, bool prepared) {
+    EngineState& e = Engine;
+    const float* const inputs[2] = {e.VertAngle.data(), e.VertRadius.data()};
+    SharedPlan plan = PreparedPlan;
+    const bool reuse = prepared && HavePreparedPlan && ExtendSharedPlan(plan, count);
+    HavePreparedPlan = false;
+    if (!reuse && !PlanSharedPass(inputs, 2, count, plan)) return false;
+    static float angle[SharedRoom], radius[SharedRoom], u[SharedRoom], v[SharedRoom];
+    GatherShared(plan, e.VertAngle.data(), angle);
+    GatherShared(plan, e.VertRadius.data(), radius);
+    StoredTurnRun(angle, radius, plan.Padded, e.PivotU, e.PivotV, u, v);
+    ScatterShared(plan, u, plane_u, v, plane_v);
+    return true;
+}
+
 }  // namespace
 
 void PrepareRotation() {
     EngineState& e = Engine;
+    HavePreparedPlan = false;
     e.FirstIndex = 1;
     e.LastIndex = e.VertexCount;
     ChoosePlane();
@@ -123,9 +173,16 @@ void PrepareRotation() {
     // goes one at a time, so the cursor and the plane point end as it leaves
     // them. Before a point that goes alone, PolarAngle is set to the angle
     // of the point before it, as going one at a time all along leaves it.
+    // Whole runs of plain quads go at once; a quad with a not-a-number (or
+    // an infinite difference) ends a run and goes as a quad of its own.
     if (plane_u != nullptr) {
+        const int quads_end = (last - 1) / 4 * 4;
+        if (quads_end > 0 && SharedPolarForm(plane_u, plane_v, quads_end)) i = quads_end + 1;
         PolarQuad q;
-        for (; i + 3 < last && StoredPolarQuad(&plane_u[i], &plane_v[i], e.PivotU, e.PivotV, q); i += 4) {
+        for (; i + 3 < last; i += 4) {
+            i += StoredPolarRun(&plane_u[i], &plane_v[i], (last - i) / 4 * 4, e.PivotU, e.PivotV, &e.VertRadius[i],
+                                &e.VertAngle[i]);
+            if (i + 3 >= last || !StoredPolarQuad(&plane_u[i], &plane_v[i], e.PivotU, e.PivotV, q)) break;
             for (int k = 0; k < 4; ++k) {
                 if (q.Sequential & (1 << k)) {
                     if (i + k > e.FirstIndex) e.PolarAngle = e.VertAngle[i + k - 1];
@@ -149,7 +206,11 @@ void TurnAngles(float delta) {
     if (last >= 1) StoredSums(&Engine.VertAngle[1], last, delta);
 }
 
-void ApplyRotation() {
+namespace {
+
+// ApplyRotation; with prepared, right after PrepareRotation and TurnAngles
+// and nothing else (TurnAbout).
+void Apply(bool prepared) {
     EngineState& e = Engine;
     float* const plane_u = PlaneArray(e.RotationPlane, true);
     float* const plane_v = PlaneArray(e.RotationPlane, false);
@@ -160,6 +221,19 @@ void ApplyRotation() {
     const int bound = static_cast<int>(e.VertexCount) - 1;
     float u[4], v[4];
     int s = 1;
+    if (plane_u != nullptr) {
+        // Every quad at once, straight into the plane's arrays.
+        const int quads = bound > 1 ? std::min((bound - 2) / 4 + 1, (LastQuadStart - 1) / 4 + 1) : 0;
+        if (quads > 0) {
+            if (!SharedTurn(plane_u, plane_v, 4 * quads, prepared)) {
+                StoredTurnRun(&e.VertAngle[1], &e.VertRadius[1], 4 * quads, e.PivotU, e.PivotV, &plane_u[1],
+                              &plane_v[1]);
+            }
+            s = 1 + 4 * quads;
+            u[3] = plane_u[s - 1];
+            v[3] = plane_v[s - 1];
+        }
+    }
     for (; s < bound && s <= LastQuadStart; s += 4) {
         StoredTurnQuad(&e.VertAngle[s], &e.VertRadius[s], e.PivotU, e.PivotV, u, v);
         if (plane_u == nullptr) continue;
@@ -177,9 +251,13 @@ void ApplyRotation() {
     }
 }
 
+}  // namespace
+
+void ApplyRotation() { Apply(false); }
+
 void TurnAbout(uint8_t axis, float delta) {
     Engine.RotationAxis = axis;
     PrepareRotation();
     TurnAngles(delta);
-    ApplyRotation();
+    Apply(true);
 }

@@ -125,8 +125,13 @@ void FrameLog::Abandon() {
 void FrameLog::Observe() {
     // Most checkpoints are clock readings inside a wait: nothing was drawn.
     if (Looked_ && pc::ScreenTouches == LastTouches_) return;
+    // Only DAC levels written since the last look (a fade): the picture is
+    // the one seen then, and so is its CRC.
+    const uint64_t pictureTouches = pc::ScreenTouches - pc::PaletteTouches;
+    const bool samePicture = Looked_ && pictureTouches == LastPictureTouches_;
     Looked_ = true;
     LastTouches_ = pc::ScreenTouches;
+    LastPictureTouches_ = pictureTouches;
     char mode[sizeof LastMode_];
     const uint8_t* picture;
     size_t size;
@@ -145,7 +150,8 @@ void FrameLog::Observe() {
     // The CRCs decide alone, straight from the PC's screen: the line says no
     // more than they do, and a CRC costs less than keeping a copy of the
     // picture and comparing it.
-    const uint32_t pictureCrc = Crc32(picture, size);
+    const uint32_t pictureCrc = samePicture ? LookedPictureCrc_ : Crc32(picture, size);
+    LookedPictureCrc_ = pictureCrc;
     const uint32_t paletteCrc = Crc32(pc::Vga.Dac, sizeof pc::Vga.Dac);
     const bool sameTriple = Lines_ > 0 && std::strcmp(mode, LastMode_) == 0 &&
                             pictureCrc == LastPictureCrc_ && paletteCrc == LastPaletteCrc_;

@@ -53,6 +53,8 @@ private:
     uint64_t Lines_ = 0;                // lines formed, with or without a file
     bool Looked_ = false;               // the screen was looked at once
     uint64_t LastTouches_ = 0;          // the PC's count of screen touches at the last look
+    uint64_t LastPictureTouches_ = 0;   // those that were not DAC writes, at the last look
+    uint32_t LookedPictureCrc_ = 0;     // the picture's CRC at the last look
     // What the last line says.
     char LastMode_[8] = {};             // "13h", "text", or another mode in hex
     uint32_t LastPictureCrc_ = 0, LastPaletteCrc_ = 0;

@@ -172,6 +172,7 @@ bool UsesVirtualTime(const Options& options, DisplayKind display) {
 Session::Session(std::unique_ptr<Display> display, std::unique_ptr<Recorder> recorder, FrameLog& log,
                  bool consoleToStdout)
     : Shows_(display != nullptr),
+      Records_(recorder != nullptr),
       Display_(OrNull<Display, NullDisplay>(std::move(display))),
       Recorder_(OrNull<Recorder, NullRecorder>(std::move(recorder))),
       Log_(log),
@@ -191,6 +192,7 @@ void Session::Guard(std::unique_ptr<Part>& part, bool endProgram, Step step) {
     // A recorder dropped unfinished leaves no file.
     if constexpr (std::is_same_v<Part, Recorder>) {
         part = std::make_unique<NullRecorder>();
+        Records_ = false;
     } else {
         part = std::make_unique<NullDisplay>();
         Shows_ = false;
@@ -221,6 +223,9 @@ void Session::OnCheckpoint(pc::Checkpoint kind) {
         pc::Halt(0);
     }
     EndIfSignalled();
+    // Headless with no recording (the frame log, --timedemo): nothing more
+    // to do at most checkpoints, which are clock readings inside a wait.
+    if (!Records_ && !ShowsProgress_ && !Shows_) return;
     Guard(Recorder_, true, [&](std::string& why) {
         if (!Recorder_->Checkpoint(ms, why)) return false;
         if (ShowsProgress_) ShowProgress(ms);

@@ -80,6 +80,7 @@ private:
     void ShowSaved(uint64_t ms);
 
     bool Shows_;                        // a display was opened and has not failed
+    bool Records_;                      // a recorder was opened and has not failed
     std::unique_ptr<Display> Display_;
     std::unique_ptr<Recorder> Recorder_;
     FrameLog& Log_;

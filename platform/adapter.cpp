@@ -8,6 +8,7 @@ namespace pc {
 
 VgaAdapter Vga;  // the one adapter of this PC; the host reads it to show the screen
 uint64_t ScreenTouches;  // lets watchers skip comparing a screen nobody touched
+uint64_t PaletteTouches;  // lets them skip the picture when only the DAC was written
 
 namespace {
 
@@ -68,6 +69,7 @@ void PortOut(uint16_t port, uint8_t value) {
         // The DAC keeps only 6 bits per level; the fades rely on the truncation.
         Vga.Dac[Vga.WriteIndex][Vga.WriteComponent] = value & 63;
         ++ScreenTouches;
+        ++PaletteTouches;
         Advance(Vga.WriteIndex, Vga.WriteComponent);
         break;
     default:

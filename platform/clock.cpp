@@ -80,12 +80,18 @@ ClockReading ReadingAt(uint64_t msOfDay, ClockGranularity granularity) {
         const uint64_t ticks = msOfDay * TimerHz / (TimerDivisor * 1000);
         hundredths = ticks * (TimerDivisor * 100) / TimerHz;
     }
+    // A wait reads the same hundredth many times over: the last one is kept.
+    static uint64_t lastHundredths = ~uint64_t{0};
+    static ClockReading last{};
+    if (hundredths == lastHundredths) return last;
     ClockReading r{};
     r.Hundredths = static_cast<uint16_t>(hundredths % 100);
     const uint64_t seconds = hundredths / 100;
     r.Second = static_cast<uint16_t>(seconds % 60);
     r.Minute = static_cast<uint16_t>(seconds / 60 % 60);
     r.Hour = static_cast<uint16_t>(seconds / 3600);
+    lastHundredths = hundredths;
+    last = r;
     return r;
 }
 

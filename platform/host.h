@@ -33,6 +33,9 @@ extern VgaAdapter Vga;
 // and need not compare it again; drawing goes through SegmentMemory, never
 // through a pointer kept from before.
 extern uint64_t ScreenTouches;
+// The part of ScreenTouches that was DAC levels written: while the rest
+// stands still, the picture (the window, or the text screen) is the same.
+extern uint64_t PaletteTouches;
 
 // The mode 13h palette the VGA BIOS loads on a mode switch.
 void LoadDefaultPalette(uint8_t dac[256][3]);

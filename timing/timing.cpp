@@ -25,19 +25,39 @@ float SecondsOfDay(const TimeStamp& t) {
     return StoreFloat(whole + static_cast<Real>(t.Hundredths) / 100);
 }
 
+bool SameStamp(const TimeStamp& a, const TimeStamp& b) {
+    return a.Hour == b.Hour && a.Minute == b.Minute && a.Second == b.Second && a.Hundredths == b.Hundredths;
+}
+
+// The last ElapsedSeconds computed, by the two readings it came from: a
+// wait reads the clock many times between two of its steps, and the result
+// is a function of the readings alone.
+struct ElapsedMemo {
+    bool Valid = false;
+    TimeStamp Now{}, Start{};
+    float NowSeconds = 0, StartSeconds = 0, Elapsed = 0;
+};
+ElapsedMemo Memo;
+
 }  // namespace
 
 void MarkTime() { StartTime = ReadTimeStamp(); }
 
 float ElapsedSeconds() {
     NowTime = ReadTimeStamp();
+    if (Memo.Valid && SameStamp(NowTime, Memo.Now) && SameStamp(StartTime, Memo.Start)) {
+        NowSeconds = Memo.NowSeconds;
+        StartSeconds = Memo.StartSeconds;
+        return Memo.Elapsed;
+    }
     NowSeconds = SecondsOfDay(NowTime);
     StartSeconds = SecondsOfDay(StartTime);
     Real elapsed = Real{NowSeconds} - StartSeconds;
     // The clock falls back to 0 at midnight; a wait that spans it counts on
     // into the next day instead of waiting a day (or forever).
     if (elapsed < 0) elapsed += SecondsPerDay;
-    return StoreFloat(elapsed);
+    Memo = {true, NowTime, StartTime, NowSeconds, StartSeconds, StoreFloat(elapsed)};
+    return Memo.Elapsed;
 }
 
 void WaitHundredths(uint16_t count) {

@@ -147,6 +147,26 @@ void BM_Projection2116(benchmark::State& state) {
 }
 BENCHMARK(BM_Projection2116);
 
+// The projection with a pending move, as the terrain's roll and drift legs
+// make every frame: all three coordinates of every vertex moved first.
+void BM_MoveAndProjection2116(benchmark::State& state) {
+    StartEngine();
+    BuildGrid();
+    Engine.FillPolygons = false;
+    Engine.DrawEdges = false;
+    Engine.ClearEachFrame = false;
+    float dz = 2.0f;
+    for (auto _ : state) {
+        Engine.PendingMove.DZ = dz;
+        dz = -dz;
+        RenderFrame(Engine.VertexCount);
+        benchmark::DoNotOptimize(Engine.QuadX[4]);
+    }
+    state.counters["ns/vertex"] = benchmark::Counter(
+        double(state.iterations()) * GridVertices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MoveAndProjection2116);
+
 void ReportFrames(benchmark::State& state, uint64_t allocationsBefore) {
     state.counters["allocs/frame"] =
         double(Allocations.load() - allocationsBefore) / double(state.iterations());

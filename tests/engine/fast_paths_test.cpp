@@ -131,6 +131,65 @@ TEST(FastPathTableTest, DifferenceSumRadiusFactor) {
     }
 }
 
+// The sum and the difference fall back only where the float is not
+// finite; where the double result is inexact (operands 29 and more binades
+// apart) it still rounds to the larger operand, as the extended one does.
+TEST(FastPathTableTest, SumAndDifferenceOnTheirEdges) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float max = std::numeric_limits<float>::max();
+    struct Case {
+        float a, b;
+        bool fallback;
+    };
+    const Case cases[] = {
+        {1.0f, 0x1p-29f, false},           // inexact in double: 1
+        {1.0f, -0x1p-29f, false},          // just below 1: still 1
+        {0x1p-126f, 0x1p-149f, false},     // a subnormal step, exact
+        {1.0f, 0x1p-24f, false},           // halfway, exact in double: to even
+        {Odd, 0x1p-24f, false},            // halfway up to even
+        {max, max, true},                  // overflow
+        {max, 0x1.fffffep102f, false},     // just under half an ulp above: max
+        {max, 0x1p103f, true},             // half an ulp above: to even, the infinity
+        {inf, 1.0f, true},
+        {nan, 1.0f, true},
+        {0.0f, -0.0f, false},              // +0
+        {-0.0f, -0.0f, false},             // -0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a << " and " << c.b);
+        ExpectFallback(FastPath::Sum, c.fallback, [&] {
+            EXPECT_EQ(Bits(StoredSum(c.a, c.b)), Bits(ExactSum(c.a, c.b)));
+        }, "sum");
+        ExpectFallback(FastPath::Difference, c.fallback, [&] {
+            EXPECT_EQ(Bits(StoredDifference(c.a, -c.b)), Bits(ExactDifference(c.a, -c.b)));
+        }, "difference");
+    }
+    // Four at a time: every lane as alone, the infinite one by the extended path.
+    float a[8] = {1.0f, Odd, max, inf, 0x1p-126f, -0.0f, 2.5f, 1e30f};
+    float want[8];
+    for (int k = 0; k < 8; ++k) want[k] = ExactSum(a[k], 0x1p-24f);
+    StoredSums(a, 8, 0x1p-24f);
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(Bits(a[k]), Bits(want[k])) << k;
+}
+
+TEST(FastPathTableTest, EdgeShadeOnItsEdges) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        uint8_t edge;
+        float s;
+    };
+    const Case cases[] = {
+        {253, 2.5f},  {253, 3.5f},          {0, -0.5f},      {0, 0.5f},          {255, 1e-30f},
+        {1, -1e-30f}, {7, 0x1p23f + 1},     {7, -0x1p49f},   {7, 0x1.fffffep49f}, {200, 0x1p50f},
+        {9, 0x1p60f}, {9, -3e38f},          {4, nan},        {0, -0.0f},         {128, 127.5f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RoundedEdgeShade(c.edge, c.s), RoundToInt64(static_cast<Real>(c.edge) - c.s))
+            << int{c.edge} << " - " << c.s;
+    }
+}
+
 TEST(FastPathTableTest, ArcTangent) {
     // 2^-17 / (2^24 - 1) is 2^-41 (1 + 2^-24 + 2^-48 + ...): 2^-48 of itself
     // past the point halfway between 2^-41 and the next float, well inside
@@ -230,6 +289,61 @@ TEST(FastPathTableTest, PolarFormFourAtATime) {
         if (absdu != 0.0f) {
             EXPECT_EQ(Bits(q.ArcTan[k]), Bits(ExactArcTan(absdv, absdu))) << k;
         }
+    }
+}
+
+// The run forms against the single ones, on the edge cases of the tables
+// above and plain points, with quads that stop a polar run (a not-a-number,
+// an infinite difference).
+TEST(FastPathTableTest, RunsAgreeWithTheSingleForms) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float pu = Odd, pv = 7.0f;
+    float u[12] = {Half, 3.0f, Odd, Odd - (0x1p24f - 1), -5.0f, 9.0f, Odd, 100.0f, 1.0f, nan, 2.0f, 3.0f};
+    float v[12] = {7.0f, 9.0f, 2.0f, 7.0f + 0x1p-17f, -3.0f, 7.0f, 11.0f, -40.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    float radius[12], angle[12];
+    const int done = StoredPolarRun(u, v, 12, pu, pv, radius, angle);
+    if (done == 0) GTEST_SKIP() << "no four-lane unit here";
+    EXPECT_EQ(done, 8);  // the third quad has a not-a-number
+    for (int k = 0; k < done; ++k) {
+        const float absdu = std::fabs(ExactDifference(u[k], pu)), absdv = std::fabs(ExactDifference(v[k], pv));
+        EXPECT_EQ(Bits(radius[k]), Bits(ExactRadius(pu, pv, u[k], v[k]))) << k;
+        // The quadrant corrections as PlaneAngle makes them.
+        float a = absdu != 0.0f ? ExactArcTan(absdv, absdu) : 0.0f;
+        if (u[k] < pu && v[k] > pv) a = StoreFloat(Pi - a);
+        if (u[k] < pu && v[k] < pv) a = StoreFloat(Pi + a);
+        if (u[k] > pu && v[k] < pv) a = StoreFloat(TwoPi - a);
+        if (u[k] == pu && v[k] > pv) a = StoreFloat(HalfPi);
+        if (u[k] == pu && v[k] < pv) a = StoreFloat(ThreeHalfPi);
+        if (v[k] == pv && u[k] > pu) a = 0.0f;
+        if (v[k] == pv && u[k] < pu) a = StoreFloat(Pi);
+        EXPECT_EQ(Bits(angle[k]), Bits(a)) << k;
+    }
+    const float huge[4] = {3e38f, -3e38f, 1.0f, 2.0f};
+    EXPECT_EQ(StoredPolarRun(huge, huge, 4, -3e38f, 3e38f, radius, angle), 0);  // an infinite difference
+
+    // The turn: radii on and off halfway points (TurnOneAndFourAtATime).
+    const float angles[8] = {0, 0, 0, 0, 1.0f, -2.0f, 30.0f, 0.125f};
+    const float radii[8] = {Odd, 0.75f, 1.5f, 0.5f + Half, 3.0f, 250.0f, 0.0f, nan};
+    float tu[8], tv[8];
+    StoredTurnRun(angles, radii, 8, Half, 3.0f, tu, tv);
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(Bits(tu[k]), Bits(ExactTurnU(angles[k], radii[k], Half))) << k;
+        EXPECT_EQ(Bits(tv[k]), Bits(ExactTurnV(angles[k], radii[k], 3.0f))) << k;
+    }
+
+    // The projection: halves, a point behind the eye, and the low 16 bits.
+    const float x[8] = {2.5f, 3.5f, 2.5f - 0x1p-16f, -0.5f, 259, 0, 0, 1e9f};
+    const float y[8] = {7.25f, 7.5f, -1.5f, 6.5f, 150, 0, 0, -1e9f};
+    const float z[8] = {0, 0, 0, 0, 500, -1e6f, -499.5f, 0};
+    int16_t px[8], py[8];
+    float depth[8];
+    ASSERT_TRUE(ProjectedRun(x, y, z, 8, 499.0f, 160.0f, 100.0f, 500, px, py, depth));
+    for (int k = 0; k < 8; ++k) {
+        const float d = static_cast<Real>(z[k]) > -500 ? z[k] : 499.0f;
+        const float f = ExactFactor(500, d);
+        EXPECT_EQ(Bits(depth[k]), Bits(d)) << k;
+        EXPECT_EQ(px[k], Low16(ExactProjection(160.0f, ExactDifference(160.0f, x[k]), f))) << k;
+        EXPECT_EQ(py[k], Low16(ExactProjection(100.0f, ExactDifference(100.0f, y[k]), f))) << k;
     }
 }
 

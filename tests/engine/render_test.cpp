@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -178,6 +179,65 @@ TEST_F(RenderTest, QuadDepthIsCornerFourSubstitutedEdgesTakeOwnDepths) {
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(spy::Calls[2 + k].Kind, Op::Line);
         EXPECT_EQ(spy::Calls[2 + k].Color, edgeColors[k]) << "edge " << k;
+    }
+}
+
+// Quads that repeat each other's corners, projected as the plain extended
+// expressions give them, also once some repeated vertices moved apart (the
+// representatives found before no longer hold for them).
+TEST_F(RenderTest, RepeatedCornersProjectAsTheirOwn) {
+    const auto plain = [](int j, bool x) {
+        const EngineState& e = Engine;
+        const Real v = e.ViewDistance;
+        const float z = static_cast<Real>(e.VertZ[j]) > -v ? e.VertZ[j] : StoreFloat(-static_cast<Real>(e.NearLimit));
+        const float f = StoreFloat((v + z) / v);
+        const float c = x ? e.ScreenCenterX : e.ScreenCenterY;
+        const float d = StoreFloat(static_cast<Real>(c) - (x ? e.VertX[j] : e.VertY[j]));
+        return Low16(RoundToInt64(static_cast<Real>(c) - d / static_cast<Real>(f)));
+    };
+    // An 8 by 5 grid of quads, each with its own four slots: an inner grid
+    // point is held by four slots, the first of them its representative.
+    const int quads = 40;
+    const auto point = [](int i, int gx, int gy) {
+        SetVertex(i, float(gx) * 30.5f, float(gy) * 27.25f, float((gx + gy) % 5) * 40.0f - 20.0f);
+    };
+    for (int q = 0; q < quads; ++q) {
+        const int gx = q % 8, gy = q / 8;
+        point(4 * q + 1, gx, gy);
+        point(4 * q + 2, gx + 1, gy);
+        point(4 * q + 3, gx + 1, gy + 1);
+        point(4 * q + 4, gx, gy + 1);
+    }
+    Engine.VertexCount = 4 * quads;
+    Engine.DrawEdges = true;
+    for (int stage = 0; stage < 2; ++stage) {
+        if (stage == 1) {
+            // Representatives moved: slot 2 (grid point (1, 0), again in slot
+            // 5), slot 3 ((1, 1), again in slots 8, 34 and 37) and slot 7.
+            Engine.VertX[2] += 7.0f;
+            Engine.VertZ[3] = -700.0f;  // behind the eye
+            Engine.VertY[7] -= 5.0f;
+        }
+        spy::Clear();
+        RenderFrame(Engine.VertexCount);
+        const std::vector<spy::Call> lines = spy::Only(Op::Line);
+        ASSERT_EQ(lines.size(), 4u * quads);
+        for (int q = 0; q < quads; ++q) {
+            // The first edge runs from corner 1 to corner 2, the second from 2 to 3.
+            const int s = 4 * q + 1;
+            SCOPED_TRACE(testing::Message() << "stage " << stage << " quad " << q);
+            const auto& a = lines[4 * q];
+            const auto& b = lines[4 * q + 1];
+            const int16_t want[6] = {plain(s, true), plain(s, false), plain(s + 1, true), plain(s + 1, false),
+                                     plain(s + 2, true), plain(s + 2, false)};
+            const auto clamp = [](int16_t v, int16_t hi) { return std::min<int16_t>(std::max<int16_t>(v, 0), hi); };
+            EXPECT_EQ(a.Points[0].x, clamp(want[0], 320));
+            EXPECT_EQ(a.Points[0].y, clamp(want[1], 200));
+            EXPECT_EQ(a.Points[1].x, clamp(want[2], 320));
+            EXPECT_EQ(a.Points[1].y, clamp(want[3], 200));
+            EXPECT_EQ(b.Points[1].x, clamp(want[4], 320));
+            EXPECT_EQ(b.Points[1].y, clamp(want[5], 200));
+        }
     }
 }
 

@@ -327,4 +327,69 @@ TEST_F(RotationTest, ManyPointsMatchThePlainExtendedComputation) {
     }
 }
 
+// A mesh of quads that repeat each other's corners, as the demo's meshes do:
+// slots with the same bits take one result, and only while their inputs
+// stay the same. Each stage against the plain computation: the mesh as
+// built, after some repeated slots were moved apart (their representatives
+// found before no longer hold), and with a repeated not-a-number, whose
+// angle is the point before's and so differs between its copies.
+TEST_F(RotationTest, RepeatedPointsMatchThePlainComputation) {
+    const float pu = 160, pv = 100;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> us, vs;
+    for (int r = 0; r < 12; ++r) {
+        for (int c = 0; c < 12; ++c) {
+            const int rr[4] = {r, r, r + 1, r + 1}, cc[4] = {c, c + 1, c + 1, c};
+            for (int n = 0; n < 4; ++n) {
+                us.push_back(pu - 60 + float(cc[n]) * 10.5f);
+                vs.push_back(pv - 60 + float(rr[n]) * 9.25f);
+            }
+        }
+    }
+    Engine.RotationAxis = 3;
+    Engine.CurrentObject = 1;
+    Engine.ObjectCenter[1] = {pu, pv, 0};
+    Engine.VertexCount = static_cast<uint16_t>(us.size());
+    const auto check = [&](const char* stage) {
+        SCOPED_TRACE(stage);
+        for (size_t k = 0; k < us.size(); ++k) SetVertex(int(k) + 1, us[k], vs[k], 9);
+        Engine.PolarAngle = 1.25f;
+        PrepareRotation();
+        const PlainPolar want = PlainPrepare(us, vs, pu, pv, 1.25f);
+        for (size_t k = 0; k < us.size(); ++k) {
+            ASSERT_PRED2(SameBits, Engine.VertRadius[k + 1], want.radius[k]) << k;
+            ASSERT_PRED2(SameBits, Engine.VertAngle[k + 1], want.angle[k]) << k;
+        }
+        TurnAngles(0.16f);
+        // Two slots that repeat others now hold a different angle.
+        Engine.VertAngle[10] = 2.0f;
+        Engine.VertAngle[43] = -1.0f;
+        std::vector<float> angles(Engine.VertAngle.begin() + 1, Engine.VertAngle.begin() + 1 + us.size());
+        ApplyRotation();
+        for (size_t k = 0; k < us.size(); ++k) {
+            if (std::isnan(angles[k]) || std::isnan(Engine.VertRadius[k + 1])) continue;
+            const Real a = angles[k], r = Engine.VertRadius[k + 1];
+            ASSERT_PRED2(SameBits, Engine.VertX[k + 1], StoreFloat(Cos(a) * r + pu)) << k;
+            ASSERT_PRED2(SameBits, Engine.VertY[k + 1], StoreFloat(Sin(a) * r + pv)) << k;
+        }
+    };
+    check("as built");
+    // TurnAbout turns by the plan of its own preparation.
+    for (size_t k = 0; k < us.size(); ++k) SetVertex(int(k) + 1, us[k], vs[k], 9);
+    TurnAbout(3, 0.16f);
+    const PlainPolar polar = PlainPrepare(us, vs, pu, pv, 0.0f);
+    for (size_t k = 0; k < us.size(); ++k) {
+        const Real a = StoreFloat(static_cast<Real>(polar.angle[k]) + 0.16f), r = polar.radius[k];
+        ASSERT_PRED2(SameBits, Engine.VertX[k + 1], StoreFloat(Cos(a) * r + pu)) << k;
+        ASSERT_PRED2(SameBits, Engine.VertY[k + 1], StoreFloat(Sin(a) * r + pv)) << k;
+    }
+    for (int k : {5, 6, 100, 101, 300}) us[k] += 0.25f;
+    vs[7] = pv;  // on the pivot's line
+    us[200] = pu;
+    check("some moved apart");
+    // Slots 10 and 25 hold the same corner; the points before them differ.
+    us[9] = us[24] = nan;
+    check("a repeated not-a-number");
+}
+
 }  // namespace

@@ -144,6 +144,31 @@ TEST_F(FrameLogTest, APictureThatComesBackIsANewLine) {
                                  "\t" + dac + "\n" + "3\t3\t13h\t" + blank + "\t" + dac + "\n");
 }
 
+TEST_F(FrameLogTest, APaletteWrittenWithThePictureChangedIsBothSeen) {
+    // Between two looks: DAC levels alone (the picture's CRC is the one
+    // seen), then a picture drawn and a level written (both new).
+    FrameLog log;
+    ASSERT_TRUE(log.Open(Path));
+    Run(
+        [] {
+            pc::BiosSetVideoMode(pc::Mode13h);
+            pc::ReadClock();
+            pc::PortOut(pc::DacWriteIndexPort, 0);
+            for (int i = 0; i < 3; ++i) pc::PortOut(pc::DacDataPort, 63);
+            pc::ReadClock();
+            pc::SegmentMemory(0xA000)[100 + 320 * 10] = 5;
+            pc::PortOut(pc::DacWriteIndexPort, 0);
+            for (int i = 0; i < 3; ++i) pc::PortOut(pc::DacDataPort, 0);
+            pc::ReadClock();
+        },
+        log);
+    ASSERT_TRUE(log.Close());
+    const std::string blank = Crc(S.Blank13h.data(), 64000), dot = Crc(S.Dot13h.data(), 64000);
+    const std::string dac = Crc(S.DefaultDac, 768), white = Crc(S.WhiteZeroDac, 768);
+    EXPECT_EQ(ReadAll(Path), "1\t1\t13h\t" + blank + "\t" + dac + "\n" + "2\t2\t13h\t" + blank + "\t" + white +
+                                 "\n" + "3\t3\t13h\t" + dot + "\t" + dac + "\n");
+}
+
 TEST_F(FrameLogTest, TheFileIsCompleteAfterARunTimeError) {
     FrameLog log;
     ASSERT_TRUE(log.Open(Path));
