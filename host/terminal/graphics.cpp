@@ -29,9 +29,12 @@ namespace {
 constexpr int Width = 320, Height = 200;  // the mode 13h picture
 constexpr int CellPixels = 8;             // a cell's pixels each way in chafa's canvas
 constexpr int HalfPixels = CellPixels / 2;
-// Tiles of 16 x 4 cells: small enough that a moving object redraws little
-// around it, big enough that chafa's work for each canvas stays small.
-constexpr int TileColumns = 16, TileRows = 4;
+// Tiles: small enough that a moving object redraws little around it, big
+// enough that chafa's work for each canvas and the cursor moves between
+// them stay small. Half blocks are cheap to convert: 16 x 4 cells. Cells
+// matched to the pixels cost much more each, and are fewer: 4 x 1.
+constexpr int HalfTileColumns = 16, HalfTileRows = 4;
+constexpr int MatchTileColumns = 4, MatchTileRows = 1;
 
 TerminalGraphics Detect(ChafaTermInfo* info) {
     if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) return TerminalGraphics::Kitty;
@@ -208,10 +211,12 @@ ChafaCanvas* NewCanvas(ChafaSymbolMap* symbols, TerminalGraphics kind, bool imag
         chafa_canvas_config_set_work_factor(config, 1.0f);
         chafa_canvas_config_set_color_extractor(config, CHAFA_COLOR_EXTRACTOR_AVERAGE);
     } else {
-        // A short list of likely symbols, fast enough to keep up with the
-        // demo; a cell's two colours as the median of its pixels: colours
-        // the picture has rather than blends of them.
-        chafa_canvas_config_set_work_factor(config, 0.2f);
+        // The one likeliest symbol, by the cell's pixels split between its
+        // two most different colours: fast enough to keep up with the demo
+        // (a longer list of candidates costs more and shows no better). A
+        // cell's two colours as the median of its pixels: colours the
+        // picture has rather than blends of them.
+        chafa_canvas_config_set_work_factor(config, 0.0f);
         chafa_canvas_config_set_color_extractor(config, CHAFA_COLOR_EXTRACTOR_MEDIAN);
     }
     ChafaCanvas* canvas = chafa_canvas_new(config);
@@ -250,13 +255,15 @@ void PicturePainter::Paint(const Picture& picture, const CellArea& area, const T
                 for (int y = 0; y < h; ++y) chafa.SourceY[size_t(y)] = int((2 * int64_t(y) + 1) * Height / (2 * int64_t(h)));
             }
             chafa.Scaled.assign(size_t(w) * size_t(h), 0);
-            for (int row = 0; row < area.Rows; row += TileRows) {
-                for (int column = 0; column < area.Columns; column += TileColumns) {
+            const int tileColumns = chafa.Halves ? HalfTileColumns : MatchTileColumns;
+            const int tileRows = chafa.Halves ? HalfTileRows : MatchTileRows;
+            for (int row = 0; row < area.Rows; row += tileRows) {
+                for (int column = 0; column < area.Columns; column += tileColumns) {
                     Chafa::Tile tile;
                     tile.Column = column;
                     tile.Row = row;
-                    tile.Columns = std::min(TileColumns, area.Columns - column);
-                    tile.Rows = std::min(TileRows, area.Rows - row);
+                    tile.Columns = std::min(tileColumns, area.Columns - column);
+                    tile.Rows = std::min(tileRows, area.Rows - row);
                     const int lastColumn = column + tile.Columns - 1, lastRow = row + tile.Rows - 1;
                     if (chafa.Halves) {
                         tile.X0 = chafa.FirstX[size_t(column)];
