@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -110,6 +112,106 @@ TEST(TerminalGraphics, OnlyWhatChangedIsPaintedAgain) {
         painter.Paint(picture, moved, size, false, out);
         EXPECT_EQ(painter.CellsPainted(), moved.Columns * moved.Rows);
         EXPECT_EQ(out.rfind("\x1b[2;1H", 0), 0u);
+    }
+}
+
+// What a truecolor terminal shows after the output: each cell's character
+// with its colours (a space's foreground does not show).
+class Cells {
+public:
+    void Take(const std::string& out) {
+        size_t i = 0;
+        while (i < out.size()) {
+            if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
+                size_t end = i + 2;
+                while (end < out.size() && !(out[end] >= 0x40 && out[end] <= 0x7E)) ++end;
+                Control(out.substr(i + 2, end - i - 2), end < out.size() ? out[end] : '\0');
+                i = end + 1;
+                continue;
+            }
+            size_t length = 1;
+            const unsigned char lead = static_cast<unsigned char>(out[i]);
+            if (lead >= 0xF0) length = 4;
+            else if (lead >= 0xE0) length = 3;
+            else if (lead >= 0xC0) length = 2;
+            const std::string glyph = out.substr(i, length);
+            const std::string& fg = Inverse_ ? Bg_ : Fg_;
+            const std::string& bg = Inverse_ ? Fg_ : Bg_;
+            Shown_[{Row_, Column_++}] = std::make_tuple(glyph, glyph == " " ? std::string() : fg, bg);
+            i += length;
+        }
+    }
+    bool operator==(const Cells& other) const { return Shown_ == other.Shown_; }
+    size_t Size() const { return Shown_.size(); }
+
+private:
+    void Control(const std::string& parameters, char final) {
+        if (final == 'H') {
+            const size_t semicolon = parameters.find(';');
+            Row_ = std::stoi(parameters.substr(0, semicolon)) - 1;
+            Column_ = std::stoi(parameters.substr(semicolon + 1)) - 1;
+        } else if (final == 'm') {
+            std::vector<std::string> p;
+            size_t start = 0;
+            while (start <= parameters.size()) {
+                const size_t end = std::min(parameters.find(';', start), parameters.size());
+                p.push_back(parameters.substr(start, end - start));
+                start = end + 1;
+            }
+            for (size_t k = 0; k < p.size(); ++k) {
+                if (p[k] == "0" || p[k].empty()) Fg_ = Bg_ = "", Inverse_ = false;
+                else if (p[k] == "7") Inverse_ = true;
+                else if (p[k] == "27") Inverse_ = false;
+                else if (p[k] == "39") Fg_ = "";
+                else if (p[k] == "49") Bg_ = "";
+                else if ((p[k] == "38" || p[k] == "48") && k + 4 < p.size() && p[k + 1] == "2") {
+                    (p[k] == "38" ? Fg_ : Bg_) = p[k + 2] + ";" + p[k + 3] + ";" + p[k + 4];
+                    k += 4;
+                } else {
+                    ADD_FAILURE() << "unexpected SGR " << p[k];
+                }
+            }
+        }
+    }
+    std::map<std::pair<int, int>, std::tuple<std::string, std::string, std::string>> Shown_;
+    int Row_ = 0, Column_ = 0;
+    std::string Fg_, Bg_;
+    bool Inverse_ = false;
+};
+
+TEST(TerminalGraphics, PaintingWhatChangedShowsWhatPaintingAllWould) {
+    // A square and a line move over a two-colour background; the palette
+    // changes on the way.
+    const CellArea areas[] = {{0, 0, 160, 100}, {8, 0, 64, 24}, {3, 1, 213, 80}};
+    for (const CellArea& area : areas) {
+        SCOPED_TRACE(area.Columns);
+        PicturePainter painter(TruecolorEnv, true);
+        const TerminalSize size{area.Column * 2 + area.Columns, area.Row + area.Rows, 0, 0};
+        Cells shown;
+        Picture picture = Flat();
+        picture.Palette[3] = {255, 255, 0};
+        for (int frame = 0; frame < 12; ++frame) {
+            for (int y = 0; y < 200; ++y) {
+                for (int x = 0; x < 320; ++x) {
+                    uint8_t index = uint8_t(y < 120 ? 2 : 0);
+                    if (x >= 20 + frame * 23 && x < 50 + frame * 23 && y >= 30 + frame * 9 && y < 70 + frame * 9) index = 3;
+                    if (x == 300 - frame * 11) index = 1;
+                    picture.Pixels[size_t(y) * 320 + size_t(x)] = index;
+                }
+            }
+            if (frame == 7) picture.Palette[2] = {0, 128, 0};
+            std::string out;
+            painter.Paint(picture, area, size, false, out);
+            shown.Take(out);
+
+            PicturePainter fresh(TruecolorEnv, true);
+            Cells whole;
+            out.clear();
+            fresh.Paint(picture, area, size, true, out);
+            whole.Take(out);
+            EXPECT_EQ(whole.Size(), size_t(area.Columns * area.Rows));
+            EXPECT_TRUE(shown == whole) << "frame " << frame;
+        }
     }
 }
 
