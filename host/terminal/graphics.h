@@ -24,11 +24,16 @@ public:
     // Whether the picture is drawn as an image (kitty, sixels): it must not
     // reach the last row, or the terminal scrolls.
     bool DrawsImages() const { return Kind_ == TerminalGraphics::Kitty || Kind_ == TerminalGraphics::Sixels; }
-    // Appends the picture drawn into area.
-    void Paint(const Picture& picture, const CellArea& area, const TerminalSize& size, std::string& out);
+    // Appends the picture drawn into area; whole: all of it, else only what
+    // changed since the last picture painted (the terminal shows that one).
+    void Paint(const Picture& picture, const CellArea& area, const TerminalSize& size, bool whole, std::string& out);
+
+    // The cells the last Paint converted and printed.
+    int CellsPainted() const { return CellsPainted_; }
 
 private:
     struct Chafa;
+    int CellsPainted_ = 0;
     std::unique_ptr<Chafa> Chafa_;
     TerminalGraphics Kind_ = TerminalGraphics::Plain;
 };

@@ -32,6 +32,16 @@ void AppendColors(std::string& out, uint8_t attribute) {
 
 }  // namespace
 
+std::chrono::nanoseconds PictureInterval(int cells, std::chrono::nanoseconds cpu) {
+    using std::chrono::nanoseconds;
+    constexpr nanoseconds Shortest = std::chrono::milliseconds(40);
+    constexpr int64_t CellsPerSecond = 200'000;
+    constexpr int64_t CpuShareInverse = 4;  // a quarter of a processor
+    const nanoseconds forCells(int64_t(std::max(cells, 0)) * 1'000'000'000 / CellsPerSecond);
+    const nanoseconds forCpu = std::max(cpu, nanoseconds(0)) * CpuShareInverse;
+    return std::max({Shortest, forCells, forCpu});
+}
+
 CellArea FitPicture(const TerminalSize& size, int rowsFree) {
     const bool known = size.CellWidth > 0 && size.CellHeight > 0;
     const double cellWidth = known ? size.CellWidth : 1.0;

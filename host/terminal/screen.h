@@ -2,6 +2,7 @@
 // in ANSI colours, and where mode 13h pictures go.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -35,6 +36,13 @@ struct TerminalLayout {
 // images: the picture is drawn as an image, which must keep off the last
 // row (the terminal would scroll).
 TerminalLayout LayOut(bool text, const TerminalSize& size, bool images);
+
+// How long the next mode 13h picture waits after one that converted and
+// printed cells at the cost of cpu: at most 25 pictures a second, as fast
+// as a terminal redraws a screen of cells smoothly; no more cells a second
+// than a terminal takes in comfortably; and no more than a share of a
+// processor for the pictures.
+std::chrono::nanoseconds PictureInterval(int cells, std::chrono::nanoseconds cpu);
 
 // The SGR parameters of a text attribute: the PC's 16 character colours
 // and 8 background colours as the terminal's ANSI colours ("34;41").

@@ -38,11 +38,16 @@ namespace {
 constexpr char BeginFrame[] = "\x1b[?2026h";
 constexpr char EndFrame[] = "\x1b[?2026l";
 
-// Mode 13h pictures are converted at most 25 times a second: as fast as a
-// terminal redraws a screen of cells smoothly, and each conversion is the
-// display's whole cost. Text screens are cheap and go at the session's rate.
+// Mode 13h pictures wait between them as long as PictureInterval says for
+// what the last one cost. Text screens are cheap and go at the session's rate.
 using PictureClock = std::chrono::steady_clock;
-constexpr PictureClock::duration PictureInterval = std::chrono::milliseconds(40);
+
+// The processor time this thread has used.
+std::chrono::nanoseconds ThreadTime() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
 
 bool LocaleIsUtf8() {
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
@@ -147,8 +152,8 @@ private:
     Picture Picture_;                   // the mode 13h picture being drawn
     std::string Frame_;                 // one frame's output, written at once
     bool InputClosed_ = false;          // standard input ended: nothing more to read
-    PictureClock::time_point LastPicture_;  // when the last mode 13h picture was converted
-    bool Deferred_ = false;             // a Present came too soon after it: a picture may wait
+    PictureClock::time_point PictureDue_;   // when the next mode 13h picture may be converted
+    bool Deferred_ = false;             // a Present came before that: a picture may wait
 };
 
 TerminalDisplay::TerminalDisplay() {
@@ -233,7 +238,7 @@ bool TerminalDisplay::Present(std::string& why) {
     // next Present to find. A switch to text mode is never held back: the
     // program's last Present may be the one that shows its credits.
     const PictureClock::time_point now = PictureClock::now();
-    if (!redraw && !textBefore && !pc::InTextMode() && now - LastPicture_ < PictureInterval) {
+    if (!redraw && !textBefore && !pc::InTextMode() && now < PictureDue_) {
         Deferred_ = true;
         return true;
     }
@@ -261,10 +266,14 @@ bool TerminalDisplay::Present(std::string& why) {
             Frame_ += "\x1b[?25l";
         }
     } else {
+        const std::chrono::nanoseconds started = ThreadTime();
         Frame_ += "\x1b[?25l";
         CapturePicture(Picture_);
-        Painter_.Paint(Picture_, layout.Picture, Size_, Frame_);
-        LastPicture_ = now;
+        Painter_.Paint(Picture_, layout.Picture, Size_, redraw || modeChanged, Frame_);
+        Frame_ += EndFrame;
+        const bool written = Write(Frame_, why);
+        PictureDue_ = now + PictureInterval(Painter_.CellsPainted(), ThreadTime() - started);
+        return written;
     }
     Frame_ += EndFrame;
     return Write(Frame_, why);
@@ -300,7 +309,7 @@ void TerminalDisplay::WaitForInput(uint32_t milliseconds) {
     // A deferred picture is shown by the next Present, which follows this
     // wait: the wait ends when the picture is due.
     if (Deferred_) {
-        const auto due = std::chrono::ceil<std::chrono::milliseconds>(LastPicture_ + PictureInterval - PictureClock::now());
+        const auto due = std::chrono::ceil<std::chrono::milliseconds>(PictureDue_ - PictureClock::now());
         if (timeoutMs > 0) timeoutMs = std::clamp(int(due.count()), 1, timeoutMs);
     }
     TakeInput(timeoutMs);

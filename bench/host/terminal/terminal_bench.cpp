@@ -1,11 +1,16 @@
-// What one picture costs the terminal display in an 80 x 24 terminal: the
-// mode 13h picture through chafa, and the text screen as ANSI text. The
-// items per second are pictures per second.
+// What the terminal display costs: the demo's own mode 13h pictures through
+// chafa at the sizes of a small and a big terminal, and the text screen as
+// ANSI text. The items per second are pictures per second; bytes/picture is
+// what one picture sends the terminal, once only what changed is printed.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "app/program.h"
 #include "host/screen/picture.h"
+#include "host/session.h"
 #include "host/terminal/graphics.h"
 #include "host/terminal/screen.h"
 #include "platform/host.h"
@@ -20,34 +25,78 @@ char Tmux[] = "TMUX=/tmp/tmux-0/default,1,0";
 char* TruecolorEnv[] = {TermXterm, ColorTerm, nullptr};
 char* TmuxEnv[] = {TermTmux, Tmux, nullptr};
 
-// A busy picture that changes every time: diagonal bands moving along.
-void Draw(Picture& picture, int frame) {
-    pc::BiosSetVideoMode(pc::Mode13h);
-    for (uint32_t i = 0; i < pc::VisibleBytes; ++i) pc::Vga.Window[i] = uint8_t((i % 320 + i / 320 + uint32_t(frame)) / 8);
-    CapturePicture(picture);
+// Keeps the pictures the demo shows, at most 25 a second of its time, as
+// the terminal display converts them.
+std::vector<Picture>* Kept = nullptr;
+
+class KeepingRecorder final : public Recorder {
+public:
+    bool Checkpoint(uint64_t ms, std::string&) override {
+        if (ms < Next_ || pc::InTextMode()) return true;
+        Next_ = ms + 40;
+        CapturePicture(Kept->emplace_back());
+        return true;
+    }
+    bool Finish(uint64_t, std::string&) override { return true; }
+
+private:
+    uint64_t Next_ = 0;
+};
+
+// The demo's pictures, played once in virtual time.
+const std::vector<Picture>& DemoPictures() {
+    static const std::vector<Picture> pictures = [] {
+        std::vector<Picture> kept;
+        Kept = &kept;
+        Options options;
+        options.Display = DisplayKind::None;
+        options.DataFolder = NK3D_DATA_DIR;
+        options.Record = "pictures";
+        Backends backends;
+        backends.OpenRecorder = [](const std::string&, RecordingKind) -> std::unique_ptr<Recorder> {
+            return std::make_unique<KeepingRecorder>();
+        };
+        RunProgram(options, backends, DemoProgram);
+        Kept = nullptr;
+        return kept;
+    }();
+    return pictures;
 }
 
-void BM_PaintPicture80x24(benchmark::State& state) {
-    pc::Settings settings;
-    pc::PowerOn(settings);
-    PicturePainter painter(state.range(0) == 0 ? TruecolorEnv : TmuxEnv, true);
-    const TerminalSize size{80, 24, 0, 0};
-    const CellArea area = LayOut(false, size, false).Picture;
-    Picture picture;
-    std::string out;
-    int frame = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Draw(picture, frame++);
-        out.clear();
-        state.ResumeTiming();
-        painter.Paint(picture, area, size, out);
-        benchmark::DoNotOptimize(out.data());
+// Every picture of the demo, in turn as the display sees them, in a terminal
+// of columns x rows; args: the terminal (0 truecolor, 1 tmux), columns, rows.
+void BM_PaintDemo(benchmark::State& state) {
+    const std::vector<Picture>& pictures = DemoPictures();
+    if (pictures.empty()) {
+        state.SkipWithError("the demo showed no pictures");
+        return;
     }
-    state.SetItemsProcessed(state.iterations());
-    state.counters["bytes/picture"] = double(out.size());
+    PicturePainter painter(state.range(0) == 0 ? TruecolorEnv : TmuxEnv, true);
+    const TerminalSize size{int(state.range(1)), int(state.range(2)), 0, 0};
+    const CellArea area = LayOut(false, size, false).Picture;
+    std::string out;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        for (const Picture& picture : pictures) {
+            out.clear();
+            painter.Paint(picture, area, size, false, out);
+            bytes += out.size();
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    const double painted = double(state.iterations()) * double(pictures.size());
+    state.SetItemsProcessed(int64_t(painted));
+    state.counters["s/picture"] = benchmark::Counter(painted, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["bytes/picture"] = double(bytes) / painted;
 }
-BENCHMARK(BM_PaintPicture80x24)->ArgName("tmux")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintDemo)
+    ->ArgNames({"tmux", "cols", "rows"})
+    ->Args({0, 80, 25})
+    ->Args({1, 80, 25})
+    ->Args({0, 250, 80})
+    ->Args({1, 250, 80})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_TextScreen80x24(benchmark::State& state) {
     pc::Settings settings;

@@ -152,3 +152,27 @@ TEST_F(TextScreenTest, WhatStaysAfterTheEndStopsAtTheLastRowShowingAnything) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TerminalScreen, PictureIntervalFollowsTheLastPicturesCost) {
+    using std::chrono::milliseconds;
+    using std::chrono::nanoseconds;
+    struct Case {
+        int Cells;
+        nanoseconds Cpu;
+        nanoseconds Expected;
+    };
+    const Case cases[] = {
+        {0, nanoseconds(0), milliseconds(40)},          // nothing changed: the shortest wait
+        {1536, milliseconds(3), milliseconds(40)},      // a whole 64 x 24 picture
+        {17040, milliseconds(8), nanoseconds(85'200'000)},  // a whole 213 x 80 one: the cells decide
+        {1000, milliseconds(30), milliseconds(120)},    // a slow processor: its share decides
+        {-5, nanoseconds(-1), milliseconds(40)},        // nonsense counts as nothing
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PictureInterval(c.Cells, c.Cpu), c.Expected) << c.Cells << " cells";
+    }
+}
+
+}  // namespace
