@@ -175,9 +175,10 @@ __attribute__((target("avx2"))) __m256d AbsDifference4(__m256d a, __m256d b, con
     return _mm256_add_pd(a, nb);
 }
 
-// Four lanes of StoredRadius, StoredArcTan and the quadrant corrections,
-// with the bounds of the scalar shortcuts (libmvec's arc tangent within
-// 16 ulp, as StoredArcTan's bound takes).
+// The quadrant corrections of four lanes, stored in angle: base is the arc
+// tangent A of each lane (0 where AbsDU is 0). Lanes whose C - A, C + A or
+// 2 pi - A does not lie in one float take the extended path. Returns how
+// many lanes took one of those three.
 //
 // The corrections: between numbers the seven tests exclude each other, so
 // at most one applies; a point with AbsDU 0 and AbsDV not 0 has u == pu and
@@ -187,13 +188,56 @@ __attribute__((target("avx2"))) __m256d AbsDifference4(__m256d a, __m256d b, con
 // by at most one ulp, 2^-50, however the conversion rounds) plus or minus
 // A, rounded once: 2^-50 + |y| u from the
 // extended value C + A, which itself is rounded by |y| w. Twice that plus
-// |y| 2^-51 is below 2^-49 + |y| 2^-49. A lane with a not-a-number in it
-// goes to Sequential: its angle may be the previous point's.
-__attribute__((target("avx2"))) void PolarQuadAvx2(const float* u, const float* v, float pu, float pv,
-                                                   PolarQuad& q) {
+// |y| 2^-51 is below 2^-49 + |y| 2^-49.
+__attribute__((target("avx2"))) int QuadrantAngles4(__m256d u4, __m256d v4, __m256d pu4, __m256d pv4,
+                                                    __m256d base, float* angle) {
     static const double pi = AsDouble(Pi), two_pi = AsDouble(TwoPi);
     static const double pi_f = StoreFloat(Pi), half_pi_f = StoreFloat(HalfPi),
                         three_half_pi_f = StoreFloat(ThreeHalfPi);
+    const __m256d ult = _mm256_cmp_pd(u4, pu4, _CMP_LT_OQ), ugt = _mm256_cmp_pd(u4, pu4, _CMP_GT_OQ);
+    const __m256d ueq = _mm256_cmp_pd(u4, pu4, _CMP_EQ_OQ);
+    const __m256d vlt = _mm256_cmp_pd(v4, pv4, _CMP_LT_OQ), vgt = _mm256_cmp_pd(v4, pv4, _CMP_GT_OQ);
+    const __m256d veq = _mm256_cmp_pd(v4, pv4, _CMP_EQ_OQ);
+    // pi - A, pi + A, 2 pi - A.
+    const __m256d plus = _mm256_and_pd(ult, vlt);
+    const __m256d use_pi = _mm256_or_pd(_mm256_and_pd(ult, vgt), plus);
+    const __m256d use_two_pi = _mm256_and_pd(ugt, vlt);
+    const __m256d c = _mm256_blendv_pd(_mm256_and_pd(use_two_pi, _mm256_set1_pd(two_pi)), _mm256_set1_pd(pi), use_pi);
+    const __m256d sign = _mm256_blendv_pd(_mm256_set1_pd(-1.0), _mm256_set1_pd(1.0), plus);
+    const __m256d y = _mm256_add_pd(c, _mm256_mul_pd(sign, base));
+    const __m256d bound = _mm256_mul_pd(_mm256_add_pd(Abs4(y), _mm256_set1_pd(1.0)), _mm256_set1_pd(0x1p-49));
+    int good;
+    const __m128 corrected = SingleFloat4(y, bound, good);
+    const __m256d corrects = _mm256_or_pd(use_pi, use_two_pi);
+    __m256d turned = _mm256_blendv_pd(base, _mm256_cvtps_pd(corrected), corrects);
+    turned = _mm256_blendv_pd(turned, _mm256_set1_pd(half_pi_f), _mm256_and_pd(ueq, vgt));
+    turned = _mm256_blendv_pd(turned, _mm256_set1_pd(three_half_pi_f), _mm256_and_pd(ueq, vlt));
+    turned = _mm256_blendv_pd(turned, _mm256_setzero_pd(), _mm256_and_pd(veq, ugt));
+    turned = _mm256_blendv_pd(turned, _mm256_set1_pd(pi_f), _mm256_and_pd(veq, ult));
+    _mm_storeu_ps(angle, _mm256_cvtpd_ps(turned));  // floats already: exact
+    const int corrected_lanes = _mm256_movemask_pd(corrects);
+    if ((corrected_lanes & ~good) != 0) [[unlikely]] {
+        const int plus_lanes = _mm256_movemask_pd(plus), pi_lanes = _mm256_movemask_pd(use_pi);
+        float bases[4];
+        _mm_storeu_ps(bases, _mm256_cvtpd_ps(base));
+        for (int lane = 0; lane < 4; ++lane) {
+            const int bit = 1 << lane;
+            if (!(corrected_lanes & ~good & bit)) continue;
+            ++FastPathTally(FastPath::Quadrant).Fallbacks;
+            angle[lane] = (plus_lanes & bit)  ? StoreFloat(Pi + bases[lane])
+                          : (pi_lanes & bit) ? StoreFloat(Pi - bases[lane])
+                                             : StoreFloat(TwoPi - bases[lane]);
+        }
+    }
+    return std::popcount(static_cast<unsigned>(corrected_lanes));
+}
+
+// Four lanes of StoredRadius, StoredArcTan and the quadrant corrections,
+// with the bounds of the scalar shortcuts (libmvec's arc tangent within
+// 16 ulp, as StoredArcTan's bound takes). A lane with a not-a-number in it
+// goes to Sequential: its angle may be the previous point's.
+__attribute__((target("avx2"))) void PolarQuadAvx2(const float* u, const float* v, float pu, float pv,
+                                                   PolarQuad& q) {
     const __m256d pu4 = _mm256_set1_pd(pu), pv4 = _mm256_set1_pd(pv);
     const __m256d u4 = _mm256_cvtps_pd(_mm_loadu_ps(u)), v4 = _mm256_cvtps_pd(_mm_loadu_ps(v));
     // u - pu is pu - u negated, exactly: its square is that of the radius's du.
@@ -240,42 +284,7 @@ __attribute__((target("avx2"))) void PolarQuadAvx2(const float* u, const float* 
     _mm_storeu_ps(q.ArcTan, arctan);
     const __m256d base = _mm256_blendv_pd(_mm256_cvtps_pd(arctan), _mm256_setzero_pd(), no_du);
 
-    const __m256d ult = _mm256_cmp_pd(u4, pu4, _CMP_LT_OQ), ugt = _mm256_cmp_pd(u4, pu4, _CMP_GT_OQ);
-    const __m256d ueq = _mm256_cmp_pd(u4, pu4, _CMP_EQ_OQ);
-    const __m256d vlt = _mm256_cmp_pd(v4, pv4, _CMP_LT_OQ), vgt = _mm256_cmp_pd(v4, pv4, _CMP_GT_OQ);
-    const __m256d veq = _mm256_cmp_pd(v4, pv4, _CMP_EQ_OQ);
-    const __m256d ordered = _mm256_and_pd(_mm256_cmp_pd(u4, pu4, _CMP_ORD_Q), _mm256_cmp_pd(v4, pv4, _CMP_ORD_Q));
-    q.Sequential = ~_mm256_movemask_pd(ordered) & 0xF;
-    // pi - A, pi + A, 2 pi - A.
-    const __m256d plus = _mm256_and_pd(ult, vlt);
-    const __m256d use_pi = _mm256_or_pd(_mm256_and_pd(ult, vgt), plus);
-    const __m256d use_two_pi = _mm256_and_pd(ugt, vlt);
-    const __m256d c = _mm256_blendv_pd(_mm256_and_pd(use_two_pi, _mm256_set1_pd(two_pi)), _mm256_set1_pd(pi), use_pi);
-    const __m256d sign = _mm256_blendv_pd(_mm256_set1_pd(-1.0), _mm256_set1_pd(1.0), plus);
-    const __m256d y = _mm256_add_pd(c, _mm256_mul_pd(sign, base));
-    const __m256d bound = _mm256_mul_pd(_mm256_add_pd(Abs4(y), _mm256_set1_pd(1.0)), _mm256_set1_pd(0x1p-49));
-    const __m128 corrected = SingleFloat4(y, bound, good);
-    const __m256d corrects = _mm256_or_pd(use_pi, use_two_pi);
-    __m256d angle = _mm256_blendv_pd(base, _mm256_cvtps_pd(corrected), corrects);
-    angle = _mm256_blendv_pd(angle, _mm256_set1_pd(half_pi_f), _mm256_and_pd(ueq, vgt));
-    angle = _mm256_blendv_pd(angle, _mm256_set1_pd(three_half_pi_f), _mm256_and_pd(ueq, vlt));
-    angle = _mm256_blendv_pd(angle, _mm256_setzero_pd(), _mm256_and_pd(veq, ugt));
-    angle = _mm256_blendv_pd(angle, _mm256_set1_pd(pi_f), _mm256_and_pd(veq, ult));
-    _mm_storeu_ps(q.Angle, _mm256_cvtpd_ps(angle));  // floats already: exact
-    const int corrected_lanes = _mm256_movemask_pd(corrects);
-    FastPathTally(FastPath::Quadrant).Tried += std::popcount(static_cast<unsigned>(corrected_lanes));
-    if ((corrected_lanes & ~good) != 0) {
-        const int plus_lanes = _mm256_movemask_pd(plus), pi_lanes = _mm256_movemask_pd(use_pi);
-        for (int lane = 0; lane < 4; ++lane) {
-            const int bit = 1 << lane;
-            if (!(corrected_lanes & ~good & bit)) continue;
-            ++FastPathTally(FastPath::Quadrant).Fallbacks;
-            const float base_lane = q.AbsDU[lane] == 0.0f ? 0.0f : q.ArcTan[lane];
-            q.Angle[lane] = (plus_lanes & bit)  ? StoreFloat(Pi + base_lane)
-                            : (pi_lanes & bit) ? StoreFloat(Pi - base_lane)
-                                               : StoreFloat(TwoPi - base_lane);
-        }
-    }
+    FastPathTally(FastPath::Quadrant).Tried += QuadrantAngles4(u4, v4, pu4, pv4, base, q.Angle);
 }
 
 // Four lanes of SingleInt: the nearest integers (halves to even) of the
@@ -398,9 +407,6 @@ alignas(32) double RunQuotients[LastVertexSlot + 4];
 // work of the next; then the arc tangents and the quadrant corrections.
 __attribute__((target("avx2"))) int PolarRunAvx2(const float* u, const float* v, int count, float pu, float pv,
                                                  float* radius, float* angle) {
-    static const double pi = AsDouble(Pi), two_pi = AsDouble(TwoPi);
-    static const double pi_f = StoreFloat(Pi), half_pi_f = StoreFloat(HalfPi),
-                        three_half_pi_f = StoreFloat(ThreeHalfPi);
     const __m256d pu4 = _mm256_set1_pd(pu), pv4 = _mm256_set1_pd(pv);
     const __m256d zero = _mm256_setzero_pd();
     count = std::min(count, LastVertexSlot + 4);
@@ -455,41 +461,7 @@ __attribute__((target("avx2"))) int PolarRunAvx2(const float* u, const float* v,
         }
         const __m256d base = _mm256_blendv_pd(_mm256_cvtps_pd(arctan), zero, ueq);
 
-        const __m256d ult = _mm256_cmp_pd(u4, pu4, _CMP_LT_OQ), ugt = _mm256_cmp_pd(u4, pu4, _CMP_GT_OQ);
-        const __m256d vlt = _mm256_cmp_pd(v4, pv4, _CMP_LT_OQ), vgt = _mm256_cmp_pd(v4, pv4, _CMP_GT_OQ);
-        const __m256d veq = _mm256_cmp_pd(v4, pv4, _CMP_EQ_OQ);
-        // pi - A, pi + A, 2 pi - A.
-        const __m256d plus = _mm256_and_pd(ult, vlt);
-        const __m256d use_pi = _mm256_or_pd(_mm256_and_pd(ult, vgt), plus);
-        const __m256d use_two_pi = _mm256_and_pd(ugt, vlt);
-        const __m256d c =
-            _mm256_blendv_pd(_mm256_and_pd(use_two_pi, _mm256_set1_pd(two_pi)), _mm256_set1_pd(pi), use_pi);
-        const __m256d sign = _mm256_blendv_pd(_mm256_set1_pd(-1.0), _mm256_set1_pd(1.0), plus);
-        const __m256d y = _mm256_add_pd(c, _mm256_mul_pd(sign, base));
-        const __m256d bound = _mm256_mul_pd(_mm256_add_pd(Abs4(y), _mm256_set1_pd(1.0)), _mm256_set1_pd(0x1p-49));
-        const __m128 corrected = SingleFloat4(y, bound, good);
-        const __m256d corrects = _mm256_or_pd(use_pi, use_two_pi);
-        __m256d turned = _mm256_blendv_pd(base, _mm256_cvtps_pd(corrected), corrects);
-        turned = _mm256_blendv_pd(turned, _mm256_set1_pd(half_pi_f), _mm256_and_pd(ueq, vgt));
-        turned = _mm256_blendv_pd(turned, _mm256_set1_pd(three_half_pi_f), _mm256_and_pd(ueq, vlt));
-        turned = _mm256_blendv_pd(turned, zero, _mm256_and_pd(veq, ugt));
-        turned = _mm256_blendv_pd(turned, _mm256_set1_pd(pi_f), _mm256_and_pd(veq, ult));
-        _mm_storeu_ps(angle + k, _mm256_cvtpd_ps(turned));  // floats already: exact
-        const int corrected_lanes = _mm256_movemask_pd(corrects);
-        corrections += std::popcount(static_cast<unsigned>(corrected_lanes));
-        if ((corrected_lanes & ~good) != 0) [[unlikely]] {
-            const int plus_lanes = _mm256_movemask_pd(plus), pi_lanes = _mm256_movemask_pd(use_pi);
-            float bases[4];
-            _mm_storeu_ps(bases, _mm256_cvtpd_ps(base));
-            for (int lane = 0; lane < 4; ++lane) {
-                const int bit = 1 << lane;
-                if (!(corrected_lanes & ~good & bit)) continue;
-                ++FastPathTally(FastPath::Quadrant).Fallbacks;
-                angle[k + lane] = (plus_lanes & bit)  ? StoreFloat(Pi + bases[lane])
-                                  : (pi_lanes & bit) ? StoreFloat(Pi - bases[lane])
-                                                     : StoreFloat(TwoPi - bases[lane]);
-            }
-        }
+        corrections += QuadrantAngles4(u4, v4, pu4, pv4, base, angle + k);
     }
     FastPathTally(FastPath::Difference).Tried += 2 * n;
     FastPathTally(FastPath::Radius).Tried += n;

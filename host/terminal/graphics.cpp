@@ -132,7 +132,6 @@ struct PicturePainter::Chafa {
 
     // Images: one canvas, given the picture as it is.
     ChafaCanvas* Image = nullptr;
-    std::vector<uint8_t> Rgba;
 
     // Character cells: the tiles, made for Area.
     struct Tile {
@@ -150,6 +149,10 @@ struct PicturePainter::Chafa {
     std::vector<uint32_t> Picture, Last; // the picture in RGBA, and the last one painted
     bool HaveLast = false;
     std::vector<uint32_t> Scaled;        // the picture at the canvas's resolution
+
+    void MakeTiles(const CellArea& area, const TerminalSize& size, TerminalGraphics kind);
+    bool Changed(const Tile& tile) const;  // its part of Picture differs from Last's
+    void Scale(const Tile& tile);          // its part of Picture into Scaled
 
     void DropCanvases() {
         for (Tile& tile : Tiles) chafa_canvas_unref(tile.Canvas);
@@ -226,6 +229,84 @@ ChafaCanvas* NewCanvas(ChafaSymbolMap* symbols, TerminalGraphics kind, bool imag
 
 }  // namespace
 
+void PicturePainter::Chafa::MakeTiles(const CellArea& area, const TerminalSize& size, TerminalGraphics kind) {
+    // Half blocks once a half cell is no bigger than 2 x 2 of the
+    // picture's pixels; with bigger cells they would lose its thin
+    // lines, which chafa's block elements keep.
+    Halves = Utf8 && area.Columns * 2 >= Width && area.Rows * 4 >= Height;
+    const int w = area.Columns * CellPixels, h = area.Rows * CellPixels;
+    if (Halves) {
+        SpanParts(Width, area.Columns, FirstX, LastX);
+        SpanParts(Height, area.Rows * 2, FirstY, LastY);
+    } else {
+        SourceX.resize(size_t(w));
+        SourceY.resize(size_t(h));
+        for (int x = 0; x < w; ++x) SourceX[size_t(x)] = int((2 * int64_t(x) + 1) * Width / (2 * int64_t(w)));
+        for (int y = 0; y < h; ++y) SourceY[size_t(y)] = int((2 * int64_t(y) + 1) * Height / (2 * int64_t(h)));
+    }
+    Scaled.assign(size_t(w) * size_t(h), 0);
+    const int tileColumns = Halves ? HalfTileColumns : MatchTileColumns;
+    const int tileRows = Halves ? HalfTileRows : MatchTileRows;
+    for (int row = 0; row < area.Rows; row += tileRows) {
+        for (int column = 0; column < area.Columns; column += tileColumns) {
+            Chafa::Tile tile;
+            tile.Column = column;
+            tile.Row = row;
+            tile.Columns = std::min(tileColumns, area.Columns - column);
+            tile.Rows = std::min(tileRows, area.Rows - row);
+            const int lastColumn = column + tile.Columns - 1, lastRow = row + tile.Rows - 1;
+            if (Halves) {
+                tile.X0 = FirstX[size_t(column)];
+                tile.X1 = LastX[size_t(lastColumn)];
+                tile.Y0 = FirstY[size_t(row * 2)];
+                tile.Y1 = LastY[size_t(lastRow * 2 + 1)];
+            } else {
+                tile.X0 = SourceX[size_t(column * CellPixels)];
+                tile.X1 = SourceX[size_t((lastColumn + 1) * CellPixels - 1)] + 1;
+                tile.Y0 = SourceY[size_t(row * CellPixels)];
+                tile.Y1 = SourceY[size_t((lastRow + 1) * CellPixels - 1)] + 1;
+            }
+            tile.Canvas = NewCanvas(Halves ? HalfSymbols : Symbols, kind, false, Halves,
+                                    tile.Columns, tile.Rows, size);
+            Tiles.push_back(tile);
+        }
+    }
+}
+
+bool PicturePainter::Chafa::Changed(const Tile& tile) const {
+    for (int y = tile.Y0; y < tile.Y1; ++y) {
+        const size_t at = size_t(y) * Width + size_t(tile.X0);
+        if (std::memcmp(&Picture[at], &Last[at], size_t(tile.X1 - tile.X0) * 4) != 0) return true;
+    }
+    return false;
+}
+
+void PicturePainter::Chafa::Scale(const Tile& tile) {
+    const int w = Area.Columns * CellPixels;
+    const int x0 = tile.Column * CellPixels, x1 = (tile.Column + tile.Columns) * CellPixels;
+    const int y0 = tile.Row * CellPixels, y1 = (tile.Row + tile.Rows) * CellPixels;
+    if (Halves) {
+        for (int half = tile.Row * 2; half < (tile.Row + tile.Rows) * 2; ++half) {
+            uint32_t* scaled = &Scaled[size_t(half) * HalfPixels * size_t(w)];
+            for (int column = tile.Column; column < tile.Column + tile.Columns; ++column) {
+                const uint32_t color = CommonColor(Picture.data(), FirstX[size_t(column)],
+                                                   LastX[size_t(column)], FirstY[size_t(half)],
+                                                   LastY[size_t(half)]);
+                std::fill_n(scaled + column * CellPixels, CellPixels, color);
+            }
+            for (int line = 1; line < HalfPixels; ++line) {
+                std::copy_n(scaled + x0, x1 - x0, scaled + size_t(line) * size_t(w) + size_t(x0));
+            }
+        }
+    } else {
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* source = &Picture[size_t(SourceY[size_t(y)]) * Width];
+            uint32_t* scaled = &Scaled[size_t(y) * size_t(w)];
+            for (int x = x0; x < x1; ++x) scaled[x] = source[SourceX[size_t(x)]];
+        }
+    }
+}
+
 void PicturePainter::Paint(const Picture& picture, const CellArea& area, const TerminalSize& size, bool whole,
                            std::string& out) {
     Chafa& chafa = *Chafa_;
@@ -240,47 +321,7 @@ void PicturePainter::Paint(const Picture& picture, const CellArea& area, const T
         if (images) {
             chafa.Image = NewCanvas(chafa.Symbols, Kind_, true, false, area.Columns, area.Rows, size);
         } else {
-            // Half blocks once a half cell is no bigger than 2 x 2 of the
-            // picture's pixels; with bigger cells they would lose its thin
-            // lines, which chafa's block elements keep.
-            chafa.Halves = chafa.Utf8 && area.Columns * 2 >= Width && area.Rows * 4 >= Height;
-            const int w = area.Columns * CellPixels, h = area.Rows * CellPixels;
-            if (chafa.Halves) {
-                SpanParts(Width, area.Columns, chafa.FirstX, chafa.LastX);
-                SpanParts(Height, area.Rows * 2, chafa.FirstY, chafa.LastY);
-            } else {
-                chafa.SourceX.resize(size_t(w));
-                chafa.SourceY.resize(size_t(h));
-                for (int x = 0; x < w; ++x) chafa.SourceX[size_t(x)] = int((2 * int64_t(x) + 1) * Width / (2 * int64_t(w)));
-                for (int y = 0; y < h; ++y) chafa.SourceY[size_t(y)] = int((2 * int64_t(y) + 1) * Height / (2 * int64_t(h)));
-            }
-            chafa.Scaled.assign(size_t(w) * size_t(h), 0);
-            const int tileColumns = chafa.Halves ? HalfTileColumns : MatchTileColumns;
-            const int tileRows = chafa.Halves ? HalfTileRows : MatchTileRows;
-            for (int row = 0; row < area.Rows; row += tileRows) {
-                for (int column = 0; column < area.Columns; column += tileColumns) {
-                    Chafa::Tile tile;
-                    tile.Column = column;
-                    tile.Row = row;
-                    tile.Columns = std::min(tileColumns, area.Columns - column);
-                    tile.Rows = std::min(tileRows, area.Rows - row);
-                    const int lastColumn = column + tile.Columns - 1, lastRow = row + tile.Rows - 1;
-                    if (chafa.Halves) {
-                        tile.X0 = chafa.FirstX[size_t(column)];
-                        tile.X1 = chafa.LastX[size_t(lastColumn)];
-                        tile.Y0 = chafa.FirstY[size_t(row * 2)];
-                        tile.Y1 = chafa.LastY[size_t(lastRow * 2 + 1)];
-                    } else {
-                        tile.X0 = chafa.SourceX[size_t(column * CellPixels)];
-                        tile.X1 = chafa.SourceX[size_t((lastColumn + 1) * CellPixels - 1)] + 1;
-                        tile.Y0 = chafa.SourceY[size_t(row * CellPixels)];
-                        tile.Y1 = chafa.SourceY[size_t((lastRow + 1) * CellPixels - 1)] + 1;
-                    }
-                    tile.Canvas = NewCanvas(chafa.Halves ? chafa.HalfSymbols : chafa.Symbols, Kind_, false, chafa.Halves,
-                                            tile.Columns, tile.Rows, size);
-                    chafa.Tiles.push_back(tile);
-                }
-            }
+            chafa.MakeTiles(area, size, Kind_);
         }
     }
 
@@ -308,37 +349,11 @@ void PicturePainter::Paint(const Picture& picture, const CellArea& area, const T
     const int w = area.Columns * CellPixels;
     bool printed = false;
     for (Chafa::Tile& tile : chafa.Tiles) {
-        if (!all) {
-            bool changed = false;
-            for (int y = tile.Y0; y < tile.Y1 && !changed; ++y) {
-                const size_t at = size_t(y) * Width + size_t(tile.X0);
-                changed = std::memcmp(&chafa.Picture[at], &chafa.Last[at], size_t(tile.X1 - tile.X0) * 4) != 0;
-            }
-            if (!changed) continue;
-        }
+        if (!all && !chafa.Changed(tile)) continue;
         // This tile's part of the canvas-sized picture.
         const int x0 = tile.Column * CellPixels, x1 = (tile.Column + tile.Columns) * CellPixels;
         const int y0 = tile.Row * CellPixels, y1 = (tile.Row + tile.Rows) * CellPixels;
-        if (chafa.Halves) {
-            for (int half = tile.Row * 2; half < (tile.Row + tile.Rows) * 2; ++half) {
-                uint32_t* scaled = &chafa.Scaled[size_t(half) * HalfPixels * size_t(w)];
-                for (int column = tile.Column; column < tile.Column + tile.Columns; ++column) {
-                    const uint32_t color = CommonColor(chafa.Picture.data(), chafa.FirstX[size_t(column)],
-                                                       chafa.LastX[size_t(column)], chafa.FirstY[size_t(half)],
-                                                       chafa.LastY[size_t(half)]);
-                    std::fill_n(scaled + column * CellPixels, CellPixels, color);
-                }
-                for (int line = 1; line < HalfPixels; ++line) {
-                    std::copy_n(scaled + x0, x1 - x0, scaled + size_t(line) * size_t(w) + size_t(x0));
-                }
-            }
-        } else {
-            for (int y = y0; y < y1; ++y) {
-                const uint32_t* source = &chafa.Picture[size_t(chafa.SourceY[size_t(y)]) * Width];
-                uint32_t* scaled = &chafa.Scaled[size_t(y) * size_t(w)];
-                for (int x = x0; x < x1; ++x) scaled[x] = source[chafa.SourceX[size_t(x)]];
-            }
-        }
+        chafa.Scale(tile);
         chafa_canvas_draw_all_pixels(tile.Canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED,
                                      reinterpret_cast<const guint8*>(&chafa.Scaled[size_t(y0) * size_t(w) + size_t(x0)]),
                                      x1 - x0, y1 - y0, w * 4);

@@ -154,6 +154,26 @@ void LiteralTraceEdge(EdgeRow (&table)[EdgeRows], int16_t x1, int16_t y1, int16_
     }
 }
 
+// TraceEdge and the literal walk, both from the rows start holds, must leave
+// the same rows.
+void ExpectTheLiteralWalk(const EdgeRow (&start)[EdgeRows], int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    EdgeRow literal[EdgeRows];
+    for (int y = 0; y < EdgeRows; ++y) EdgeTable[y] = literal[y] = start[y];
+    TraceEdge(x1, y1, x2, y2);
+    LiteralTraceEdge(literal, x1, y1, x2, y2);
+    for (int y = 0; y < EdgeRows; ++y) {
+        ASSERT_EQ(EdgeTable[y].XMin, literal[y].XMin) << "row " << y << " of " << x1 << "," << y1 << " - " << x2 << "," << y2;
+        ASSERT_EQ(EdgeTable[y].XMax, literal[y].XMax) << "row " << y << " of " << x1 << "," << y1 << " - " << x2 << "," << y2;
+    }
+}
+
+// Rows that already hold points, different on every row.
+const EdgeRow (&StaggeredRows())[EdgeRows] {
+    static EdgeRow rows[EdgeRows];
+    for (int y = 0; y < EdgeRows; ++y) rows[y] = {static_cast<int16_t>(100 + y), static_cast<int16_t>(200 - y)};
+    return rows;
+}
+
 TEST_F(Polygon, EdgeWalkMatchesTheStepByStepWalkForAnyEndPoints) {
     // Near the screen, far off it, and beyond what the 16-bit error can
     // follow: the walk's rows must come out the same in every case.
@@ -166,27 +186,16 @@ TEST_F(Polygon, EdgeWalkMatchesTheStepByStepWalkForAnyEndPoints) {
         default: return static_cast<int16_t>(near(random));
         }
     };
-    EdgeRow literal[EdgeRows];
+    EdgeRow empty[EdgeRows];
+    for (EdgeRow& row : empty) row = {320, -1};
     for (int trial = 0; trial < 20000; ++trial) {
         const int16_t x1 = coordinate(), y1 = coordinate(), x2 = coordinate(), y2 = coordinate();
-        for (int y = 0; y < EdgeRows; ++y) EdgeTable[y] = literal[y] = {static_cast<int16_t>(100 + y), static_cast<int16_t>(200 - y)};
-        TraceEdge(x1, y1, x2, y2);
-        LiteralTraceEdge(literal, x1, y1, x2, y2);
-        for (int y = 0; y < EdgeRows; ++y) {
-            ASSERT_EQ(EdgeTable[y].XMin, literal[y].XMin) << "row " << y << " of " << x1 << "," << y1 << " - " << x2 << "," << y2;
-            ASSERT_EQ(EdgeTable[y].XMax, literal[y].XMax) << "row " << y << " of " << x1 << "," << y1 << " - " << x2 << "," << y2;
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectTheLiteralWalk(StaggeredRows(), x1, y1, x2, y2));
     }
     // The one difference no 16-bit absolute value can express.
     for (const auto& [x1, y1, x2, y2] : {std::array<int16_t, 4>{32767, 5, -1, 5}, {0, 0, -32768, -32768},
                                          {-32768, 100, 0, 100}, {0, 150, -32768, 151}}) {
-        for (int y = 0; y < EdgeRows; ++y) EdgeTable[y] = literal[y] = {320, -1};
-        TraceEdge(x1, y1, x2, y2);
-        LiteralTraceEdge(literal, x1, y1, x2, y2);
-        for (int y = 0; y < EdgeRows; ++y) {
-            ASSERT_EQ(EdgeTable[y].XMin, literal[y].XMin) << "row " << y << " of " << x1 << "," << y1 << " - " << x2 << "," << y2;
-            ASSERT_EQ(EdgeTable[y].XMax, literal[y].XMax) << "row " << y << " of " << x1 << "," << y1 << " - " << x2 << "," << y2;
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectTheLiteralWalk(empty, x1, y1, x2, y2));
     }
 }
 
@@ -207,15 +216,8 @@ TEST_F(Polygon, EdgeWalkMatchesTheStepByStepWalkAtTheEdgeCases) {
         // Differences that wrap, and -32768.
         {32767, 0, -32768, 1}, {-32768, 0, 0, 0}, {0, 0, -32768, 5}, {0, 0, 100, -32768},
     };
-    EdgeRow literal[EdgeRows];
     for (const auto& [x1, y1, x2, y2] : cases) {
-        for (int y = 0; y < EdgeRows; ++y) EdgeTable[y] = literal[y] = {static_cast<int16_t>(100 + y), static_cast<int16_t>(200 - y)};
-        TraceEdge(x1, y1, x2, y2);
-        LiteralTraceEdge(literal, x1, y1, x2, y2);
-        for (int y = 0; y < EdgeRows; ++y) {
-            ASSERT_EQ(EdgeTable[y].XMin, literal[y].XMin) << "row " << y << " of " << x1 << "," << y1 << " - " << x2 << "," << y2;
-            ASSERT_EQ(EdgeTable[y].XMax, literal[y].XMax) << "row " << y << " of " << x1 << "," << y1 << " - " << x2 << "," << y2;
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectTheLiteralWalk(StaggeredRows(), x1, y1, x2, y2));
     }
 }
 
