@@ -41,6 +41,7 @@ bool IsTextMode(uint8_t mode) { return mode <= 3 || mode == 7; }
 namespace machine {
 
 void ResetAdapter() {
+    FinishDrawing();
     std::memset(&Vga, 0, sizeof Vga);
     ++ScreenTouches;  // a new machine: every watcher looks again
     LoadDefaultPalette(Vga.Dac);
@@ -85,6 +86,7 @@ uint8_t PortIn(uint16_t port) {
 }
 
 void BiosSetVideoMode(uint8_t mode) {
+    FinishDrawing();  // the mode set clears the window: what was handed over goes first
     ++ScreenTouches;
     if (mode == Mode13h) {
         if (machine::Config.RefusesMode13h) return;

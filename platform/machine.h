@@ -20,6 +20,10 @@ void Pass(Checkpoint kind);
 // (never back). Used by a key read that finds the buffer empty.
 void AdvanceVirtualTimeTo(uint64_t msSinceStart);
 
+// The drawing thread is shown every job handed over so far (they go in
+// batches otherwise); at every checkpoint, where a picture is complete.
+void HandOverDrawing();
+
 // Each part back in its power-on state.
 void ResetAdapter();
 void ResetConsole();

@@ -4,6 +4,7 @@
 // it is in platform/host.h, which the demo never includes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -28,6 +29,21 @@ inline constexpr uint16_t DacDataPort = 0x3C9;
 uint8_t* SegmentMemory(uint16_t segment);
 void PortOut(uint16_t port, uint8_t value);
 uint8_t PortIn(uint16_t port);
+
+// Drawing on a second thread. Where the host has set one up (a run as fast
+// as this machine goes, with nothing shown), the window is drawn there: the
+// drawing calls hand their arguments over and return, and the thread runs
+// them in the order they came. Anything else that reads or changes the
+// window waits until it is all done (FinishDrawing; the mode set does).
+// A job gets the window and a copy of its arguments, at most
+// WindowJobBytes of plain data.
+inline constexpr size_t WindowJobBytes = 24;
+using WindowJob = void (*)(uint8_t* window, const void* args);
+extern bool DrawingAside;  // a drawing thread is there
+// Hands one job over; its ticket, for a host to wait for (WaitForJob).
+uint64_t DrawAside(WindowJob run, const void* args, size_t size);
+// Returns when every job handed over is done; at once without the thread.
+void FinishDrawing();
 
 void BiosSetVideoMode(uint8_t mode);   // int 10h, AH = 00h
 uint8_t BiosGetVideoMode();            // int 10h, AH = 0Fh
