@@ -167,7 +167,7 @@ void FrameLog::Observe() {
             uint32_t Size;
         };
         const CrcArgs args{&line.PictureCrc, static_cast<uint32_t>(size)};
-        line.Ticket = pc::DrawAside(
+        line.Ticket = pc::ReadAside(
             [](uint8_t* window, const void* bytes) {
                 CrcArgs job;
                 std::memcpy(&job, bytes, sizeof job);

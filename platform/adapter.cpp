@@ -52,8 +52,16 @@ void ResetAdapter() {
 
 uint8_t* SegmentMemory(uint16_t segment) {
     if (segment != WindowSegment) return nullptr;
+    FinishDrawing();
     ++ScreenTouches;
     return Vga.Window;
+}
+
+bool DrawAside(uint16_t segment, WindowJob run, const void* args, size_t size) {
+    if (!DrawingAside || segment != WindowSegment) return false;
+    ++ScreenTouches;
+    machine::HandOver(run, args, size);
+    return true;
 }
 
 void PortOut(uint16_t port, uint8_t value) {

@@ -43,6 +43,9 @@ extern uint64_t PaletteTouches;
 bool StartDrawingAside();
 // Every job done, and the thread gone; nothing without one.
 void StopDrawingAside();
+// A host's job that reads the window, run in turn after the drawing handed
+// over before it (not counted as drawing); its ticket.
+uint64_t ReadAside(WindowJob run, const void* args, size_t size);
 // Whether the job of that ticket is done (and every one before it), and
 // waiting until it is.
 bool JobDone(uint64_t ticket);

@@ -76,6 +76,8 @@ void Relax(uint32_t& spins) {
     if (++spins % 1024 == 0) std::this_thread::yield();
 }
 
+#if NK3D_DRAWING_THREAD
+
 void Draw() {
     uint64_t next = 0;
     uint32_t spins = 0;
@@ -130,9 +132,13 @@ unsigned Processors() {
     return std::thread::hardware_concurrency();
 }
 
+#endif
+
 }  // namespace
 
-uint64_t DrawAside(WindowJob run, const void* args, size_t size) {
+namespace machine {
+
+uint64_t HandOver(WindowJob run, const void* args, size_t size) {
     // A full ring waits for the thread to free a slot.
     uint32_t spins = 0;
     while (PostedHere - DoneSeen >= SlotCount) {
@@ -146,6 +152,10 @@ uint64_t DrawAside(WindowJob run, const void* args, size_t size) {
     if (++PostedHere % Batch == 0) Publish();
     return PostedHere;
 }
+
+}  // namespace machine
+
+uint64_t ReadAside(WindowJob run, const void* args, size_t size) { return machine::HandOver(run, args, size); }
 
 bool JobDone(uint64_t ticket) {
     if (DoneSeen < ticket) DoneSeen = Done.load(std::memory_order_acquire);

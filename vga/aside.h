@@ -11,15 +11,15 @@
 
 // True when the call was handed over; false where the caller draws now.
 template <typename Args, void (*Draw)(uint8_t* window, const Args& args)>
-bool HandedAside(const Args& args) {
+bool HandedAside(uint16_t segment, const Args& args) {
     static_assert(std::is_trivially_copyable_v<Args> && sizeof(Args) <= pc::WindowJobBytes);
     if (!pc::DrawingAside) return false;
-    pc::DrawAside(
+    return pc::DrawAside(
+        segment,
         [](uint8_t* window, const void* bytes) {
             Args copy;
             std::memcpy(&copy, bytes, sizeof copy);
             Draw(window, copy);
         },
         &args, sizeof args);
-    return true;
 }

@@ -73,24 +73,21 @@ void Span(uint8_t* window, const SpanArgs& a) {
 }  // namespace
 
 void ClearScreen(uint8_t color) {
-    uint8_t* window = pc::SegmentMemory(VideoSegment);
-    if (window == nullptr) return;
     const ClearArgs args{color};
-    if (!HandedAside<ClearArgs, Clear>(args)) Clear(window, args);
+    if (HandedAside<ClearArgs, Clear>(VideoSegment, args)) return;
+    if (uint8_t* window = pc::SegmentMemory(VideoSegment)) Clear(window, args);
 }
 
 void PutPixel(int16_t x, int16_t y, uint8_t color) {
-    uint8_t* window = pc::SegmentMemory(VideoSegment);
-    if (window == nullptr) return;
     const PixelArgs args{x, y, color};
-    if (!HandedAside<PixelArgs, Pixel>(args)) Pixel(window, args);
+    if (HandedAside<PixelArgs, Pixel>(VideoSegment, args)) return;
+    if (uint8_t* window = pc::SegmentMemory(VideoSegment)) Pixel(window, args);
 }
 
 void FillSpan(int16_t x, int16_t y, uint16_t length, uint8_t color) {
-    uint8_t* window = pc::SegmentMemory(VideoSegment);
-    if (window == nullptr) return;
     const SpanArgs args{x, y, length, color};
-    if (!HandedAside<SpanArgs, Span>(args)) Span(window, args);
+    if (HandedAside<SpanArgs, Span>(VideoSegment, args)) return;
+    if (uint8_t* window = pc::SegmentMemory(VideoSegment)) Span(window, args);
 }
 
 void GetPaletteEntry(uint8_t index, uint8_t& red, uint8_t& green, uint8_t& blue) {

@@ -118,8 +118,8 @@ void Draw(uint8_t* window, const LineArgs& a) {
 }  // namespace
 
 void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color) {
-    uint8_t* window = pc::SegmentMemory(VideoSegment);
-    if (window == nullptr) return;  // no window before InitVga
     const LineArgs args{x1, y1, x2, y2, color};
-    if (!HandedAside<LineArgs, Draw>(args)) Draw(window, args);
+    if (HandedAside<LineArgs, Draw>(VideoSegment, args)) return;
+    // No window before InitVga: nothing is drawn.
+    if (uint8_t* window = pc::SegmentMemory(VideoSegment)) Draw(window, args);
 }

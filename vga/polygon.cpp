@@ -231,14 +231,12 @@ void FillPolygon(uint16_t n, const Point* points, uint8_t color) {
         // A quad goes to the drawing thread. Anything else (more corners, or
         // no window yet) is filled here once the thread is done: the edge
         // table is the thread's while it draws.
-        uint8_t* window = n <= 4 ? pc::SegmentMemory(VideoSegment) : nullptr;
-        if (window != nullptr) {
+        if (n <= 4) {
             PolygonArgs args{};
             std::copy(points, points + n, args.Corners);
             args.Count = n;
             args.Color = color;
-            HandedAside<PolygonArgs, FillHandedOver>(args);
-            return;
+            if (HandedAside<PolygonArgs, FillHandedOver>(VideoSegment, args)) return;
         }
         pc::FinishDrawing();
     }
