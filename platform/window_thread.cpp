@@ -98,6 +98,8 @@ void Draw() {
     }
 }
 
+#endif
+
 // A job into its slot. The slot was read by the drawing thread the last
 // time round the ring; an ordinary store would first take the line back
 // from that processor's cache and wait for it. On x86-64 the job goes out
@@ -122,6 +124,8 @@ void Publish() {
 #endif
     Posted.store(PostedHere, std::memory_order_release);
 }
+
+#if NK3D_DRAWING_THREAD
 
 // Processors this program may run on.
 unsigned Processors() {
