@@ -54,7 +54,6 @@ alignas(64) SlotWords Ring[SlotCount];
 // written by one thread only, on lines of their own.
 alignas(64) std::atomic<uint64_t> Posted{0};
 alignas(64) std::atomic<uint64_t> Done{0};
-alignas(64) std::atomic<bool> Stopping{false};
 // The program thread's own: its count of jobs handed over, and the last
 // count of jobs done it read.
 alignas(64) uint64_t PostedHere = 0;
@@ -62,6 +61,7 @@ uint64_t DoneSeen = 0;
 uint64_t PublishedHere = 0;
 
 #if NK3D_DRAWING_THREAD
+alignas(64) std::atomic<bool> Stopping{false};
 std::thread Drawer;
 #endif
 
