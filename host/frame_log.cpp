@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -56,6 +57,8 @@ uint32_t Crc32(const void* bytes, size_t size) {
 FrameLog::FrameLog() = default;
 
 FrameLog::~FrameLog() {
+    // The drawing thread may still be taking a CRC into this log.
+    if (PendingCount_ > 0) pc::WaitForJob(Pending_[(PendingFirst_ + PendingCount_ - 1) % Pending_.size()].Ticket);
     if (File_ == nullptr) return;
     std::fclose(File_);
     File_ = nullptr;
@@ -135,7 +138,8 @@ void FrameLog::Observe() {
     char mode[sizeof LastMode_];
     const uint8_t* picture;
     size_t size;
-    if (pc::InTextMode()) {
+    const bool text = pc::InTextMode();
+    if (text) {
         std::strcpy(mode, "text");
         picture = &pc::Console.Cells[0][0][0];
         size = TextScreenBytes;
@@ -147,12 +151,53 @@ void FrameLog::Observe() {
         picture = pc::Vga.Window;
         size = pc::VisibleBytes;
     }
+    const uint32_t paletteCrc = Crc32(pc::Vga.Dac, sizeof pc::Vga.Dac);
+    const uint64_t ms = pc::MillisecondsSinceStart();
+    if (!samePicture && !text && pc::DrawingAside) {
+        // The window is the drawing thread's: its CRC is taken there, after
+        // the drawing handed over before this look, and the line made when
+        // it is known. A full queue first makes its oldest line.
+        MakePendingLines(PendingCount_ == Pending_.size() ? 1 : 0);
+        PendingLine& line = Pending_[(PendingFirst_ + PendingCount_++) % Pending_.size()];
+        std::memcpy(line.Mode, mode, sizeof line.Mode);
+        line.Ms = ms;
+        line.PaletteCrc = paletteCrc;
+        struct CrcArgs {
+            uint32_t* Out;
+            uint32_t Size;
+        };
+        const CrcArgs args{&line.PictureCrc, static_cast<uint32_t>(size)};
+        line.Ticket = pc::ReadAside(
+            [](uint8_t* window, const void* bytes) {
+                CrcArgs job;
+                std::memcpy(&job, bytes, sizeof job);
+                *job.Out = Crc32(window, job.Size);
+            },
+            &args, sizeof args);
+        return;
+    }
+    // Every earlier look's line first: this one follows them, and the same
+    // picture's CRC may be one of theirs.
+    MakePendingLines(SIZE_MAX);
     // The CRCs decide alone, straight from the PC's screen: the line says no
     // more than they do, and a CRC costs less than keeping a copy of the
     // picture and comparing it.
-    const uint32_t pictureCrc = samePicture ? LookedPictureCrc_ : Crc32(picture, size);
+    AddLine(mode, ms, samePicture ? LookedPictureCrc_ : Crc32(picture, size), paletteCrc);
+}
+
+void FrameLog::MakePendingLines(size_t wanted) {
+    for (size_t made = 0; PendingCount_ > 0; ++made) {
+        const PendingLine& line = Pending_[PendingFirst_];
+        if (made < wanted) pc::WaitForJob(line.Ticket);
+        else if (!pc::JobDone(line.Ticket)) return;
+        PendingFirst_ = (PendingFirst_ + 1) % Pending_.size();
+        --PendingCount_;
+        AddLine(line.Mode, line.Ms, line.PictureCrc, line.PaletteCrc);
+    }
+}
+
+void FrameLog::AddLine(const char* mode, uint64_t ms, uint32_t pictureCrc, uint32_t paletteCrc) {
     LookedPictureCrc_ = pictureCrc;
-    const uint32_t paletteCrc = Crc32(pc::Vga.Dac, sizeof pc::Vga.Dac);
     const bool sameTriple = Lines_ > 0 && std::strcmp(mode, LastMode_) == 0 &&
                             pictureCrc == LastPictureCrc_ && paletteCrc == LastPaletteCrc_;
     if (sameTriple) return;  // other bytes, same CRCs: the log cannot tell them apart
@@ -164,19 +209,21 @@ void FrameLog::Observe() {
     if (File_ != nullptr && Error_.empty()) {
         errno = 0;
         const int written = std::fprintf(File_, "%llu\t%llu\t%s\t%08lx\t%08lx\n", static_cast<unsigned long long>(Lines_),
-                                         static_cast<unsigned long long>(pc::MillisecondsSinceStart()), mode,
+                                         static_cast<unsigned long long>(ms), mode,
                                          static_cast<unsigned long>(pictureCrc), static_cast<unsigned long>(paletteCrc));
         if (written < 0 || std::ferror(File_) != 0) Failed(errno != 0 ? errno : EIO);
     }
 }
 
 void FrameLog::Flush() {
+    MakePendingLines(SIZE_MAX);
     if (File_ == nullptr || !Error_.empty()) return;
     errno = 0;
     if (std::fflush(File_) != 0) Failed(errno != 0 ? errno : EIO);
 }
 
 bool FrameLog::Close() {
+    MakePendingLines(SIZE_MAX);
     if (File_ == nullptr) return Error_.empty();
     Flush();
     errno = 0;

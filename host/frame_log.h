@@ -2,6 +2,7 @@
 // two runs, or two builds, can be compared frame by frame.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -24,7 +25,10 @@ public:
     void WriteThrough();
 
     // A checkpoint: appends a line when (mode, picture, palette) differs from
-    // the last line written.
+    // the last line written. With the PC drawing on a thread of its own
+    // (pc::DrawingAside), the window's CRC is taken there in turn, after the
+    // drawing before it, and the line is made at the next look (or at Flush
+    // or Close): an error writing it is then reported a checkpoint later.
     void Observe();
 
     // Pushes what is buffered to the file (the program's end).
@@ -39,9 +43,25 @@ public:
     // says why), and the incomplete file is removed.
     bool Close();
 
-    uint64_t Lines() const { return Lines_; }
+    uint64_t Lines() {
+        MakePendingLines(SIZE_MAX);
+        return Lines_;
+    }
 
 private:
+    // The line of a look whose picture CRC the drawing thread takes.
+    struct PendingLine {
+        uint64_t Ticket;      // its job's
+        char Mode[8];
+        uint64_t Ms;
+        uint32_t PictureCrc;  // written by the job
+        uint32_t PaletteCrc;
+    };
+
+    // Makes the pending lines in order: at least the first wanted ones
+    // (waiting for their CRCs), then those whose CRCs are there.
+    void MakePendingLines(size_t wanted);
+    void AddLine(const char* mode, uint64_t ms, uint32_t pictureCrc, uint32_t paletteCrc);
     void Failed(int error);
     void Abandon();  // removes our file and puts back the one kept aside
 
@@ -58,4 +78,7 @@ private:
     // What the last line says.
     char LastMode_[8] = {};             // "13h", "text", or another mode in hex
     uint32_t LastPictureCrc_ = 0, LastPaletteCrc_ = 0;
+    // Looks in order, the oldest at PendingFirst_; a full queue waits.
+    std::array<PendingLine, 16> Pending_;
+    size_t PendingFirst_ = 0, PendingCount_ = 0;
 };

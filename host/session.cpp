@@ -89,6 +89,16 @@ struct AttachedHost {
     AttachedHost& operator=(const AttachedHost&) = delete;
 };
 
+// The PC's drawing thread for the length of a run, where it is wanted.
+struct DrawingThread {
+    explicit DrawingThread(bool wanted) {
+        if (wanted) pc::StartDrawingAside();
+    }
+    ~DrawingThread() { pc::StopDrawingAside(); }
+    DrawingThread(const DrawingThread&) = delete;
+    DrawingThread& operator=(const DrawingThread&) = delete;
+};
+
 int Play(const Options& options, const Backends& backends, void (*program)()) {
     const CaughtSignals signals;
     const DisplayKind display = ChooseDisplay(options, {backends.Window.Reachable, backends.Terminal.Reachable});
@@ -130,8 +140,12 @@ int Play(const Options& options, const Backends& backends, void (*program)()) {
     if (!options.Record.empty() && stderrIsTerminal)
         session.TellAboutRecording(options.Record, display == DisplayKind::None, true);
     const AttachedHost attached(session);
+    // With nothing shown or recorded in virtual time, the window is drawn on
+    // a thread of its own while the demo goes on to the next picture.
+    const DrawingThread drawing(settings.VirtualTime && chosen == nullptr && options.Record.empty());
     const Clock::time_point start = Clock::now();
     const int exitCode = pc::Boot(program);
+    pc::StopDrawingAside();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (const std::string line = pc::RunErrorLine(); !line.empty() && EndingSignal() == 0) session.ShowEndMessage(line);
 

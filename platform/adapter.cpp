@@ -41,6 +41,7 @@ bool IsTextMode(uint8_t mode) { return mode <= 3 || mode == 7; }
 namespace machine {
 
 void ResetAdapter() {
+    FinishDrawing();
     std::memset(&Vga, 0, sizeof Vga);
     ++ScreenTouches;  // a new machine: every watcher looks again
     LoadDefaultPalette(Vga.Dac);
@@ -51,8 +52,16 @@ void ResetAdapter() {
 
 uint8_t* SegmentMemory(uint16_t segment) {
     if (segment != WindowSegment) return nullptr;
+    FinishDrawing();
     ++ScreenTouches;
     return Vga.Window;
+}
+
+bool DrawAside(uint16_t segment, WindowJob run, const void* args, size_t size) {
+    if (!DrawingAside || segment != WindowSegment) return false;
+    ++ScreenTouches;
+    machine::HandOver(run, args, size);
+    return true;
 }
 
 void PortOut(uint16_t port, uint8_t value) {
@@ -85,6 +94,7 @@ uint8_t PortIn(uint16_t port) {
 }
 
 void BiosSetVideoMode(uint8_t mode) {
+    FinishDrawing();  // the mode set clears the window: what was handed over goes first
     ++ScreenTouches;
     if (mode == Mode13h) {
         if (machine::Config.RefusesMode13h) return;

@@ -37,6 +37,20 @@ extern uint64_t ScreenTouches;
 // stands still, the picture (the window, or the text screen) is the same.
 extern uint64_t PaletteTouches;
 
+// The drawing thread (DrawAside in platform/pc.h), for a run with nothing
+// shown or recorded. False, with drawing left on the program's thread,
+// where it cannot pay or be had: one processor, no threads.
+bool StartDrawingAside();
+// Every job done, and the thread gone; nothing without one.
+void StopDrawingAside();
+// A host's job that reads the window, run in turn after the drawing handed
+// over before it (not counted as drawing); its ticket.
+uint64_t ReadAside(WindowJob run, const void* args, size_t size);
+// Whether the job of that ticket is done (and every one before it), and
+// waiting until it is.
+bool JobDone(uint64_t ticket);
+void WaitForJob(uint64_t ticket);
+
 // The mode 13h palette the VGA BIOS loads on a mode switch.
 void LoadDefaultPalette(uint8_t dac[256][3]);
 

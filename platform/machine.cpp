@@ -34,6 +34,7 @@ Host* Attached = &TheNullHost;   // who is shown the checkpoints
 
 void Pass(Checkpoint kind) {
     ++Stats.Checkpoints;
+    HandOverDrawing();
     Attached->OnCheckpoint(kind);
 }
 

@@ -4,6 +4,7 @@
 // it is in platform/host.h, which the demo never includes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -24,10 +25,28 @@ inline constexpr uint16_t DacReadIndexPort = 0x3C7;
 inline constexpr uint16_t DacWriteIndexPort = 0x3C8;
 inline constexpr uint16_t DacDataPort = 0x3C9;
 
-// The memory a real-mode segment addresses; only A000h is modelled.
+// The memory a real-mode segment addresses; only A000h is modelled. The
+// caller draws into it itself: drawing handed over (below) is done first.
 uint8_t* SegmentMemory(uint16_t segment);
 void PortOut(uint16_t port, uint8_t value);
 uint8_t PortIn(uint16_t port);
+
+// Drawing on a second thread. Where the host has set one up (a run as fast
+// as this machine goes, with nothing shown), the window is drawn there: the
+// drawing calls hand their arguments over and return, and the thread runs
+// them in the order they came. Whatever else reads or changes the window
+// waits until all of it is done: SegmentMemory, the mode set, and
+// FinishDrawing for the drawing calls' own scratch. A job gets the window
+// and a copy of its arguments, at most WindowJobBytes of plain data.
+inline constexpr size_t WindowJobBytes = 24;
+using WindowJob = void (*)(uint8_t* window, const void* args);
+extern bool DrawingAside;  // a drawing thread is there
+// Hands a job for the window at segment over, counted as the window taken
+// for drawing; false, with nothing handed over, where the segment is not
+// the window (or there is no drawing thread).
+bool DrawAside(uint16_t segment, WindowJob run, const void* args, size_t size);
+// Returns when every job handed over is done; at once without the thread.
+void FinishDrawing();
 
 void BiosSetVideoMode(uint8_t mode);   // int 10h, AH = 00h
 uint8_t BiosGetVideoMode();            // int 10h, AH = 0Fh

@@ -6,6 +6,7 @@
 
 #include "platform/arith.h"
 #include "platform/pc.h"
+#include "vga/aside.h"
 #include "vga/block_fill.h"
 
 // Segment of the window; every primitive addresses it through this. Before
@@ -37,29 +38,56 @@ void InitMode13() {
     GraphStatus = pc::BiosGetVideoMode() == pc::Mode13h ? int16_t{0} : int16_t{-1};
 }
 
-void ClearScreen(uint8_t color) {
-    uint8_t* window = pc::SegmentMemory(VideoSegment);
-    if (window == nullptr) return;
+namespace {
+
+struct ClearArgs {
+    uint8_t Color;
+};
+struct PixelArgs {
+    int16_t X, Y;
+    uint8_t Color;
+};
+struct SpanArgs {
+    int16_t X, Y;
+    uint16_t Length;
+    uint8_t Color;
+};
+
+void Clear(uint8_t* window, const ClearArgs& a) {
     // 32,000 words of color in both bytes are the same bytes as one block
     // fill; offsets 64,000 to 65,535 are deliberately left alone.
-    std::memset(window, color, pc::VisibleBytes);
+    std::memset(window, a.Color, pc::VisibleBytes);
+}
+
+void Pixel(uint8_t* window, const PixelArgs& a) { window[WindowOffset(a.X, a.Y)] = a.Color; }
+
+void Span(uint8_t* window, const SpanArgs& a) {
+    const uint32_t start = WindowOffset(a.X, a.Y);
+    // At most 65,535 bytes: a span passes the end of the window at most once
+    // and then goes on at offset 0, as the 16-bit offset register did.
+    const uint32_t first = start + a.Length <= pc::WindowSize ? a.Length : pc::WindowSize - start;
+    FillBytes(window + start, a.Color, first);
+    if (first < a.Length) FillBytes(window, a.Color, a.Length - first);
+}
+
+}  // namespace
+
+void ClearScreen(uint8_t color) {
+    const ClearArgs args{color};
+    if (HandedAside<ClearArgs, Clear>(VideoSegment, args)) return;
+    if (uint8_t* window = pc::SegmentMemory(VideoSegment)) Clear(window, args);
 }
 
 void PutPixel(int16_t x, int16_t y, uint8_t color) {
-    uint8_t* window = pc::SegmentMemory(VideoSegment);
-    if (window == nullptr) return;
-    window[WindowOffset(x, y)] = color;
+    const PixelArgs args{x, y, color};
+    if (HandedAside<PixelArgs, Pixel>(VideoSegment, args)) return;
+    if (uint8_t* window = pc::SegmentMemory(VideoSegment)) Pixel(window, args);
 }
 
 void FillSpan(int16_t x, int16_t y, uint16_t length, uint8_t color) {
-    uint8_t* window = pc::SegmentMemory(VideoSegment);
-    if (window == nullptr) return;
-    const uint32_t start = WindowOffset(x, y);
-    // At most 65,535 bytes: a span passes the end of the window at most once
-    // and then goes on at offset 0, as the 16-bit offset register did.
-    const uint32_t first = start + length <= pc::WindowSize ? length : pc::WindowSize - start;
-    FillBytes(window + start, color, first);
-    if (first < length) FillBytes(window, color, length - first);
+    const SpanArgs args{x, y, length, color};
+    if (HandedAside<SpanArgs, Span>(VideoSegment, args)) return;
+    if (uint8_t* window = pc::SegmentMemory(VideoSegment)) Span(window, args);
 }
 
 void GetPaletteEntry(uint8_t index, uint8_t& red, uint8_t& green, uint8_t& blue) {

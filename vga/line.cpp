@@ -6,6 +6,7 @@
 
 #include "platform/arith.h"
 #include "platform/pc.h"
+#include "vga/aside.h"
 #include "vga/block_fill.h"
 #include "vga/framebuffer.h"
 #include "vga/shortcuts.h"
@@ -91,13 +92,14 @@ void DrawUnwrapped(uint8_t* window, uint16_t offset, const LineSteps& s, uint8_t
     }
 }
 
-}  // namespace
+struct LineArgs {
+    int16_t X1, Y1, X2, Y2;
+    uint8_t Color;
+};
 
-void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color) {
-    uint8_t* window = pc::SegmentMemory(VideoSegment);
-    if (window == nullptr) return;  // no window before InitVga
-    const int16_t dx = Sub16(x2, x1);
-    const int16_t dy = Sub16(y2, y1);
+void Draw(uint8_t* window, const LineArgs& a) {
+    const int16_t dx = Sub16(a.X2, a.X1);
+    const int16_t dy = Sub16(a.Y2, a.Y1);
     const int16_t sx = Sign16(dx);
     const int16_t rowStep = Low16(320 * int32_t{Sign16(dy)});
     // Strict: with |dx| = |dy| x stays the major axis. Selects, not branches:
@@ -105,10 +107,19 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color) {
     const bool steep = Abs16(dx) < Abs16(dy);
     const LineSteps steps{LowU16(Select16(steep, Abs16(dy), Abs16(dx))), LowU16(Select16(steep, Abs16(dx), Abs16(dy))),
                           Select16(steep, rowStep, sx), Add16(sx, rowStep)};
-    const uint16_t offset = AddU16(LowU16(x1), 320 * int32_t{y1});
+    const uint16_t offset = AddU16(LowU16(a.X1), 320 * int32_t{a.Y1});
     if (RasterShortcuts && StaysUnwrapped(offset, steps)) {
-        DrawUnwrapped(window, offset, steps, color);
+        DrawUnwrapped(window, offset, steps, a.Color);
     } else {
-        StepLiterally(window, offset, steps, color);
+        StepLiterally(window, offset, steps, a.Color);
     }
+}
+
+}  // namespace
+
+void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color) {
+    const LineArgs args{x1, y1, x2, y2, color};
+    if (HandedAside<LineArgs, Draw>(VideoSegment, args)) return;
+    // No window before InitVga: nothing is drawn.
+    if (uint8_t* window = pc::SegmentMemory(VideoSegment)) Draw(window, args);
 }

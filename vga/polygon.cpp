@@ -7,6 +7,7 @@
 
 #include "platform/arith.h"
 #include "platform/pc.h"
+#include "vga/aside.h"
 #include "vga/block_fill.h"
 #include "vga/framebuffer.h"
 #include "vga/shortcuts.h"
@@ -131,9 +132,9 @@ void WalkSteep(int16_t x1, int16_t y1, int16_t sx, int16_t sy, int32_t major, in
 // rows are a few bytes, and the 16 bytes from the start of one lie in the
 // window even on the last row, so those are one blended store.
 // Spans that meet end to start (one to column 319, the next row's from
-// column 0) are one stretch of the window and go out as one fill.
-void FillRows(int16_t ymin, int16_t ymax, uint8_t color) {
-    uint8_t* window = nullptr;  // asked for at the first span, as FillSpan would
+// column 0) are one stretch of the window and go out as one fill. Without
+// a window given, it is asked for at the first span, as FillSpan would.
+void FillRows(int16_t ymin, int16_t ymax, uint8_t color, uint8_t* window) {
     int32_t runStart = 0;       // window offset of the pending stretch
     int32_t runEnd = -1;        // just past it
     auto flush = [&] {
@@ -193,8 +194,16 @@ void TraceEdge(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     }
 }
 
-void FillPolygon(uint16_t n, const Point* points, uint8_t color) {
-    if (n < 3) return;
+namespace {
+
+// A polygon's corners, as many as a quad has; and how many of them it has.
+struct PolygonArgs {
+    Point Corners[4];
+    uint16_t Count;
+    uint8_t Color;
+};
+
+void Fill(uint16_t n, const Point* points, uint8_t color, uint8_t* window) {
     int16_t ymin = points[0].y;
     int16_t ymax = points[0].y;
     for (uint16_t i = 0; i < n; ++i) {
@@ -209,5 +218,27 @@ void FillPolygon(uint16_t n, const Point* points, uint8_t color) {
     for (uint16_t i = 0; i + 1 < n; ++i) TraceEdge(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
     TraceEdge(points[n - 1].x, points[n - 1].y, points[0].x, points[0].y);
 
-    FillRows(ymin, ymax, color);
+    FillRows(ymin, ymax, color, window);
+}
+
+void FillHandedOver(uint8_t* window, const PolygonArgs& a) { Fill(a.Count, a.Corners, a.Color, window); }
+
+}  // namespace
+
+void FillPolygon(uint16_t n, const Point* points, uint8_t color) {
+    if (n < 3) return;
+    if (pc::DrawingAside) {
+        // A quad goes to the drawing thread. Anything else (more corners, or
+        // no window yet) is filled here once the thread is done: the edge
+        // table is the thread's while it draws.
+        if (n <= 4) {
+            PolygonArgs args{};
+            std::copy(points, points + n, args.Corners);
+            args.Count = n;
+            args.Color = color;
+            if (HandedAside<PolygonArgs, FillHandedOver>(VideoSegment, args)) return;
+        }
+        pc::FinishDrawing();
+    }
+    Fill(n, points, color, nullptr);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -167,6 +168,49 @@ TEST_F(FrameLogTest, APaletteWrittenWithThePictureChangedIsBothSeen) {
     const std::string dac = Crc(S.DefaultDac, 768), white = Crc(S.WhiteZeroDac, 768);
     EXPECT_EQ(ReadAll(Path), "1\t1\t13h\t" + blank + "\t" + dac + "\n" + "2\t2\t13h\t" + blank + "\t" + white +
                                  "\n" + "3\t3\t13h\t" + dot + "\t" + dac + "\n");
+}
+
+TEST_F(FrameLogTest, TheDrawingThreadGivesTheSameLines) {
+    // Drawing handed over and CRCs taken on the drawing thread: more looks
+    // than lines wait at once, fades (the same picture) between them, the
+    // window written by the program itself, and the text screen.
+    auto program = [] {
+        SmallProgram();
+        pc::BiosSetVideoMode(pc::Mode13h);
+        for (int i = 0; i < 60; ++i) {
+            // A row of the window in colour i + 1, on the drawing thread where there is one.
+            const uint8_t row[2] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i + 1)};
+            auto drawRow = [](uint8_t* window, const void* args) {
+                const auto* r = static_cast<const uint8_t*>(args);
+                std::memset(window + 320 * r[0], r[1], 320);
+            };
+            if (!pc::DrawAside(0xA000, drawRow, row, sizeof row)) drawRow(pc::SegmentMemory(0xA000), row);
+            pc::ReadClock();
+            if (i % 7 == 3) {
+                pc::PortOut(pc::DacWriteIndexPort, static_cast<uint8_t>(i));
+                for (int k = 0; k < 3; ++k) pc::PortOut(pc::DacDataPort, 63);
+                pc::ReadClock();
+            }
+            if (i % 11 == 5) pc::SegmentMemory(0xA000)[i] = 200;
+        }
+        pc::SetTextMode(3);
+        pc::ReadKey();
+    };
+    std::string logs[2];
+    for (const bool aside : {false, true}) {
+        PowerOn(Config);
+        FrameLog log;
+        ASSERT_TRUE(log.Open(Path));
+        if (aside) {
+            ASSERT_TRUE(pc::StartDrawingAside());
+        }
+        EXPECT_EQ(Run(program, log), 0);
+        pc::StopDrawingAside();
+        ASSERT_TRUE(log.Close());
+        logs[aside] = ReadAll(Path);
+    }
+    EXPECT_EQ(logs[true], logs[false]);
+    EXPECT_GT(std::count(logs[false].begin(), logs[false].end(), '\n'), 60);
 }
 
 TEST_F(FrameLogTest, TheFileIsCompleteAfterARunTimeError) {
