@@ -110,58 +110,72 @@ void PrepareVertex(int i) {
                                 std::fabs(StoredDifference(v, e.PivotV)));
 }
 
-// The polar form of slots 1 to count (a multiple of 4), each distinct plane
-// point once (engine/shared_slots.h). False, with nothing written, where
+// The packed values of the shared passes (engine/shared_slots.h): the
+// plane points of the slots computed, their polar form, and the turned
+// points. Within TurnAbout the polar form stays here, packed, from the
+// preparation through the turn of the angles to the turn itself.
+struct PackedSlots {
+    float U[SharedRoom], V[SharedRoom], Radius[SharedRoom], Angle[SharedRoom];
+};
+PackedSlots Packed;
+
+// The polar form of slots 1 to count (a multiple of 4) into Packed by plan,
+// each distinct plane point once. False, with no slot written, where
 // sharing or the four-lane form is off, or a point stops the run (a
 // difference that is not finite).
-// The plan of the polar form just made, while TurnAbout turns by it.
-SharedPlan PreparedPlan;
-bool HavePreparedPlan = false;
-
-bool SharedPolarForm(const float* plane_u, const float* plane_v, int count) {
+bool PackedPolarForm(const float* plane_u, const float* plane_v, int count, SharedPlan& plan) {
     EngineState& e = Engine;
     const float* const inputs[2] = {plane_u, plane_v};
-    SharedPlan& plan = PreparedPlan;
-    HavePreparedPlan = false;
     if (!PlanSharedPass(inputs, 2, count, plan)) return false;
-    static float u[SharedRoom], v[SharedRoom], radius[SharedRoom], angle[SharedRoom];
-    GatherShared(plan, plane_u, u);
-    GatherShared(plan, plane_v, v);
+    GatherShared(plan, plane_u, Packed.U);
+    GatherShared(plan, plane_v, Packed.V);
     // The run stops at a point with a not-a-number, whose angle may be the
     // point before's: then no slot shares.
-    if (StoredPolarRun(u, v, plan.Padded, e.PivotU, e.PivotV, radius, angle) != plan.Padded) return false;
-    ScatterShared(plan, radius, e.VertRadius.data(), angle, e.VertAngle.data());
-    HavePreparedPlan = true;
-    return true;
+    return StoredPolarRun(Packed.U, Packed.V, plan.Padded, e.PivotU, e.PivotV, Packed.Radius, Packed.Angle) ==
+           plan.Padded;
 }
 
 // The turn of slots 1 to count (a multiple of 4) into the plane's arrays,
 // each distinct polar form once. False, with nothing written, where sharing
 // is off.
-// With prepared, the plan of the polar form just made is taken instead of
-// a new one: within TurnAbout nothing but TurnAngles, which gives equal
-// angles equal sums, came between, so the slots it shares still hold the
-// very same angle and radius as the slot they share with.
-bool SharedTurn(float* plane_u, float* plane_v, int count, bool prepared) {
+bool SharedTurn(float* plane_u, float* plane_v, int count) {
     EngineState& e = Engine;
     const float* const inputs[2] = {e.VertAngle.data(), e.VertRadius.data()};
-    SharedPlan plan = PreparedPlan;
-    const bool reuse = prepared && HavePreparedPlan && ExtendSharedPlan(plan, count);
-    HavePreparedPlan = false;
-    if (!reuse && !PlanSharedPass(inputs, 2, count, plan)) return false;
-    static float angle[SharedRoom], radius[SharedRoom], u[SharedRoom], v[SharedRoom];
-    GatherShared(plan, e.VertAngle.data(), angle);
-    GatherShared(plan, e.VertRadius.data(), radius);
-    StoredTurnRun(angle, radius, plan.Padded, e.PivotU, e.PivotV, u, v);
-    ScatterShared(plan, u, plane_u, v, plane_v);
+    SharedPlan plan;
+    if (!PlanSharedPass(inputs, 2, count, plan)) return false;
+    GatherShared(plan, e.VertAngle.data(), Packed.Angle);
+    GatherShared(plan, e.VertRadius.data(), Packed.Radius);
+    StoredTurnRun(Packed.Angle, Packed.Radius, plan.Padded, e.PivotU, e.PivotV, Packed.U, Packed.V);
+    ScatterShared(plan, Packed.U, plane_u);
+    ScatterShared(plan, Packed.V, plane_v);
     return true;
 }
 
-}  // namespace
-
-void PrepareRotation() {
+// The turn of slots 1 to count (a multiple of 4) into the plane's arrays,
+// where the angles and radii of slots 1 to plan.Count are still in Packed
+// by plan (TurnAbout), the slots past it each turned as its own. False,
+// with nothing written, for a count below plan.Count.
+//
+// The same bits as turning every slot from VertAngle and VertRadius: a
+// slot up to plan.Count holds (or is given) the angle and radius of its
+// place in Packed, and its turned point is a function of those alone.
+bool TurnPacked(const SharedPlan& plan, float* plane_u, float* plane_v, int count) {
     EngineState& e = Engine;
-    HavePreparedPlan = false;
+    if (count < plan.Count) return false;
+    StoredTurnRun(Packed.Angle, Packed.Radius, plan.Padded, e.PivotU, e.PivotV, Packed.U, Packed.V);
+    ScatterShared(plan, Packed.U, plane_u);
+    ScatterShared(plan, Packed.V, plane_v);
+    const int s = plan.Count + 1;
+    StoredTurnRun(&e.VertAngle[s], &e.VertRadius[s], count - plan.Count, e.PivotU, e.PivotV, &plane_u[s],
+                  &plane_v[s]);
+    return true;
+}
+
+// PrepareRotation. With packed (TurnAbout), the polar form of the slots up
+// to the count returned is left in Packed by *packed instead of stored,
+// for the caller to turn and store; 0 where none is.
+int PreparePolarForm(SharedPlan* packed) {
+    EngineState& e = Engine;
     e.FirstIndex = 1;
     e.LastIndex = e.VertexCount;
     ChoosePlane();
@@ -169,6 +183,8 @@ void PrepareRotation() {
     const float* const plane_u = PlaneArray(e.RotationPlane, true);
     const float* const plane_v = PlaneArray(e.RotationPlane, false);
     int i = e.FirstIndex;
+    int packed_slots = 0;
+    SharedPlan plan{};
     // Four points at a time where that is possible; the last point always
     // goes one at a time, so the cursor and the plane point end as it leaves
     // them. Before a point that goes alone, PolarAngle is set to the angle
@@ -177,7 +193,15 @@ void PrepareRotation() {
     // an infinite difference) ends a run and goes as a quad of its own.
     if (plane_u != nullptr) {
         const int quads_end = (last - 1) / 4 * 4;
-        if (quads_end > 0 && SharedPolarForm(plane_u, plane_v, quads_end)) i = quads_end + 1;
+        if (quads_end > 0 && PackedPolarForm(plane_u, plane_v, quads_end, plan)) {
+            i = quads_end + 1;
+            if (packed != nullptr) {
+                packed_slots = quads_end;
+            } else {
+                ScatterShared(plan, Packed.Radius, e.VertRadius.data());
+                ScatterShared(plan, Packed.Angle, e.VertAngle.data());
+            }
+        }
         PolarQuad q;
         for (; i + 3 < last; i += 4) {
             i += StoredPolarRun(&plane_u[i], &plane_v[i], (last - i) / 4 * 4, e.PivotU, e.PivotV, &e.VertRadius[i],
@@ -195,10 +219,19 @@ void PrepareRotation() {
         }
     }
     for (; i <= last; ++i) {
-        if (i > e.FirstIndex) e.PolarAngle = e.VertAngle[i - 1];
+        // The angle of a slot left packed is that of its place.
+        if (i > e.FirstIndex) {
+            e.PolarAngle = i - 1 == packed_slots ? Packed.Angle[plan.Source[i - 1]] : e.VertAngle[i - 1];
+        }
         PrepareVertex(i);
     }
+    if (packed != nullptr) *packed = plan;
+    return packed_slots;
 }
+
+}  // namespace
+
+void PrepareRotation() { PreparePolarForm(nullptr); }
 
 void TurnAngles(float delta) {
     // Angles are not reduced into 0 to 2 pi; repeated turns let them grow.
@@ -208,9 +241,9 @@ void TurnAngles(float delta) {
 
 namespace {
 
-// ApplyRotation; with prepared, right after PrepareRotation and TurnAngles
-// and nothing else (TurnAbout).
-void Apply(bool prepared) {
+// ApplyRotation; with packed, the angles and radii of slots 1 to
+// packed->Count are in Packed by it (TurnAbout).
+void Apply(const SharedPlan* packed) {
     EngineState& e = Engine;
     float* const plane_u = PlaneArray(e.RotationPlane, true);
     float* const plane_v = PlaneArray(e.RotationPlane, false);
@@ -225,8 +258,10 @@ void Apply(bool prepared) {
         // Every quad at once, straight into the plane's arrays.
         const int quads = bound > 1 ? std::min((bound - 2) / 4 + 1, (LastQuadStart - 1) / 4 + 1) : 0;
         if (quads > 0) {
-            if (!SharedTurn(plane_u, plane_v, 4 * quads, prepared)) {
-                StoredTurnRun(&e.VertAngle[1], &e.VertRadius[1], 4 * quads, e.PivotU, e.PivotV, &plane_u[1],
+            const int count = 4 * quads;
+            if (!(packed != nullptr && TurnPacked(*packed, plane_u, plane_v, count)) &&
+                !SharedTurn(plane_u, plane_v, count)) {
+                StoredTurnRun(&e.VertAngle[1], &e.VertRadius[1], count, e.PivotU, e.PivotV, &plane_u[1],
                               &plane_v[1]);
             }
             s = 1 + 4 * quads;
@@ -253,11 +288,26 @@ void Apply(bool prepared) {
 
 }  // namespace
 
-void ApplyRotation() { Apply(false); }
+void ApplyRotation() { Apply(nullptr); }
 
+// PrepareRotation, TurnAngles and ApplyRotation, the polar form of the
+// shared slots turned where it was made: the angles of slots 1 to
+// plan.Count take their sums in Packed (equal angles, equal sums), the
+// rest in place, and both the polar form and the turned points are stored
+// slot by slot from their places. The same bits, less the going between.
 void TurnAbout(uint8_t axis, float delta) {
-    Engine.RotationAxis = axis;
-    PrepareRotation();
-    TurnAngles(delta);
-    Apply(true);
+    EngineState& e = Engine;
+    e.RotationAxis = axis;
+    SharedPlan plan;
+    if (PreparePolarForm(&plan) == 0) {
+        TurnAngles(delta);
+        Apply(nullptr);
+        return;
+    }
+    const int last = LastPassSlot(e.VertexCount);
+    StoredSums(Packed.Angle, plan.Padded, delta);
+    StoredSums(&e.VertAngle[plan.Count + 1], last - plan.Count, delta);
+    ScatterShared(plan, Packed.Radius, e.VertRadius.data());
+    ScatterShared(plan, Packed.Angle, e.VertAngle.data());
+    Apply(&plan);
 }
