@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #include "engine/placement.h"
 #include "engine/render.h"
@@ -35,6 +36,10 @@ void* operator new(std::size_t size) {
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
+
+// A value is watched through a const reference: GCC's code for the
+// benchmark library's read-write form ("+m,r") can store other bits into it,
+// which here would move a vertex of the mesh under the benchmark.
 
 namespace {
 
@@ -94,7 +99,7 @@ void BM_Rotation2116(benchmark::State& state) {
     BuildGrid();
     for (auto _ : state) {
         TurnOnce();
-        benchmark::DoNotOptimize(Engine.VertX[GridVertices]);
+        benchmark::DoNotOptimize(std::as_const(Engine.VertX[GridVertices]));
     }
     state.counters["ns/vertex"] = benchmark::Counter(
         double(state.iterations()) * GridVertices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -140,7 +145,7 @@ void BM_Projection2116(benchmark::State& state) {
     Engine.ClearEachFrame = false;
     for (auto _ : state) {
         RenderFrame(Engine.VertexCount);
-        benchmark::DoNotOptimize(Engine.QuadX[4]);
+        benchmark::DoNotOptimize(std::as_const(Engine.QuadX[4]));
     }
     state.counters["ns/vertex"] = benchmark::Counter(
         double(state.iterations()) * GridVertices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -160,7 +165,7 @@ void BM_MoveAndProjection2116(benchmark::State& state) {
         Engine.PendingMove.DZ = dz;
         dz = -dz;
         RenderFrame(Engine.VertexCount);
-        benchmark::DoNotOptimize(Engine.QuadX[4]);
+        benchmark::DoNotOptimize(std::as_const(Engine.QuadX[4]));
     }
     state.counters["ns/vertex"] = benchmark::Counter(
         double(state.iterations()) * GridVertices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
