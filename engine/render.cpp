@@ -95,9 +95,8 @@ bool ProjectAll(int quads) {
     SharedPlan plan;
     if (PlanSharedPass(inputs, 3, 4 * quads, plan)) {
         static float x[SharedRoom], y[SharedRoom], z[SharedRoom];
-        GatherShared(plan, e.VertX.data(), x);
-        GatherShared(plan, e.VertY.data(), y);
-        GatherShared(plan, e.VertZ.data(), z);
+        float* const packed[3] = {x, y, z};
+        GatherShared(plan, inputs, packed, 3);
         if (ProjectedRun(x, y, z, plan.Padded, behind, e.ScreenCenterX, e.ScreenCenterY, e.ViewDistance,
                          Projected.X.data(), Projected.Y.data(), Projected.Depth.data())) {
             Projected.Source = plan.Source;

@@ -119,6 +119,20 @@ struct PackedSlots {
 };
 PackedSlots Packed;
 
+// Every slot's radius and angle from Packed by plan.
+void StorePackedPolarForm(const SharedPlan& plan) {
+    const float* const polar[2] = {Packed.Radius, Packed.Angle};
+    float* const slots[2] = {Engine.VertRadius.data(), Engine.VertAngle.data()};
+    ScatterShared(plan, polar, slots, 2);
+}
+
+// Every slot's turned point from Packed by plan, into the plane's arrays.
+void StorePackedPoints(const SharedPlan& plan, float* plane_u, float* plane_v) {
+    const float* const points[2] = {Packed.U, Packed.V};
+    float* const slots[2] = {plane_u, plane_v};
+    ScatterShared(plan, points, slots, 2);
+}
+
 // The polar form of slots 1 to count (a multiple of 4) into Packed by plan,
 // each distinct plane point once. False, with no slot written, where
 // sharing or the four-lane form is off, or a point stops the run (a
@@ -127,8 +141,8 @@ bool PackedPolarForm(const float* plane_u, const float* plane_v, int count, Shar
     EngineState& e = Engine;
     const float* const inputs[2] = {plane_u, plane_v};
     if (!PlanSharedPass(inputs, 2, count, plan)) return false;
-    GatherShared(plan, plane_u, Packed.U);
-    GatherShared(plan, plane_v, Packed.V);
+    float* const points[2] = {Packed.U, Packed.V};
+    GatherShared(plan, inputs, points, 2);
     // The run stops at a point with a not-a-number, whose angle may be the
     // point before's: then no slot shares.
     return StoredPolarRun(Packed.U, Packed.V, plan.Padded, e.PivotU, e.PivotV, Packed.Radius, Packed.Angle) ==
@@ -143,11 +157,10 @@ bool SharedTurn(float* plane_u, float* plane_v, int count) {
     const float* const inputs[2] = {e.VertAngle.data(), e.VertRadius.data()};
     SharedPlan plan;
     if (!PlanSharedPass(inputs, 2, count, plan)) return false;
-    GatherShared(plan, e.VertAngle.data(), Packed.Angle);
-    GatherShared(plan, e.VertRadius.data(), Packed.Radius);
+    float* const polar[2] = {Packed.Angle, Packed.Radius};
+    GatherShared(plan, inputs, polar, 2);
     StoredTurnRun(Packed.Angle, Packed.Radius, plan.Padded, e.PivotU, e.PivotV, Packed.U, Packed.V);
-    ScatterShared(plan, Packed.U, plane_u);
-    ScatterShared(plan, Packed.V, plane_v);
+    StorePackedPoints(plan, plane_u, plane_v);
     return true;
 }
 
@@ -163,8 +176,7 @@ bool TurnPacked(const SharedPlan& plan, float* plane_u, float* plane_v, int coun
     EngineState& e = Engine;
     if (count < plan.Count) return false;
     StoredTurnRun(Packed.Angle, Packed.Radius, plan.Padded, e.PivotU, e.PivotV, Packed.U, Packed.V);
-    ScatterShared(plan, Packed.U, plane_u);
-    ScatterShared(plan, Packed.V, plane_v);
+    StorePackedPoints(plan, plane_u, plane_v);
     const int s = plan.Count + 1;
     StoredTurnRun(&e.VertAngle[s], &e.VertRadius[s], count - plan.Count, e.PivotU, e.PivotV, &plane_u[s],
                   &plane_v[s]);
@@ -198,8 +210,7 @@ int PreparePolarForm(SharedPlan* packed) {
             if (packed != nullptr) {
                 packed_slots = quads_end;
             } else {
-                ScatterShared(plan, Packed.Radius, e.VertRadius.data());
-                ScatterShared(plan, Packed.Angle, e.VertAngle.data());
+                StorePackedPolarForm(plan);
             }
         }
         PolarQuad q;
@@ -307,7 +318,6 @@ void TurnAbout(uint8_t axis, float delta) {
     const int last = LastPassSlot(e.VertexCount);
     StoredSums(Packed.Angle, plan.Padded, delta);
     StoredSums(&e.VertAngle[plan.Count + 1], last - plan.Count, delta);
-    ScatterShared(plan, Packed.Radius, e.VertRadius.data());
-    ScatterShared(plan, Packed.Angle, e.VertAngle.data());
+    StorePackedPolarForm(plan);
     Apply(&plan);
 }

@@ -10,8 +10,10 @@
 // against its representative's, and a slot that differs is computed.
 #include "engine/shared_slots.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 #include "engine/fast_paths.h"
 #include "platform/arith.h"
@@ -31,15 +33,12 @@ std::array<int32_t, SharedRoom> MeshCompute;
 std::array<int32_t, LastVertexSlot + 1> MeshSource;
 std::array<int32_t, LastVertexSlot + 1> RepresentativesUpTo;
 
-// The slots that are not their own representative, with it, in slot order,
-// and how many of them come up to each slot: all that the check of the
-// mesh's plan has to look at, a representative being trivially equal to
-// itself.
-struct Sharer {
-    uint16_t Slot, Representative;
-};
+// The slots that are not their own representative, each with it (slot in
+// the low 16 bits, representative in the high), in slot order, and how many
+// of them come up to each slot: all that the check of the mesh's plan has
+// to look at, a representative being trivially equal to itself.
 static_assert(LastVertexSlot <= UINT16_MAX);
-std::array<Sharer, LastVertexSlot + 1> Sharers;
+std::array<uint32_t, LastVertexSlot + 1> Sharers;
 std::array<int32_t, LastVertexSlot + 1> SharersUpTo;
 
 // The plan of a pass in which some slots differ from their representative,
@@ -93,7 +92,7 @@ void FindRepresentatives(int count) {
             MeshCompute[computed++] = i;
         } else {
             MeshSource[i] = MeshSource[r];
-            Sharers[sharers++] = {static_cast<uint16_t>(i), static_cast<uint16_t>(r)};
+            Sharers[sharers++] = static_cast<uint32_t>(i) | static_cast<uint32_t>(r) << 16;
         }
         RepresentativesUpTo[i] = computed;
         SharersUpTo[i] = sharers;
@@ -102,15 +101,16 @@ void FindRepresentatives(int count) {
 
 // Whether every slot up to count has all its inputs' bits equal to its
 // representative's: then the mesh's plan is the pass's plan. The OR of the
-// XOR of every pair of values compared is 0 just when every pair is equal,
-// a reduction with no branch, its one chain per array kept short.
+// XOR of every pair of values compared is 0 just when every pair is equal:
+// a reduction with no branch, one chain per array. Two loads a value pair
+// and one a sharer is all it costs.
 template <int Arrays>
 bool AllShare(const uint32_t* const* in, int count) {
-    const Sharer* const sharers = Sharers.data();
+    const uint32_t* const sharers = Sharers.data();
     const int n = SharersUpTo[count];
     uint32_t differ[Arrays] = {};
     for (int k = 0; k < n; ++k) {
-        const int i = sharers[k].Slot, r = sharers[k].Representative;
+        const uint32_t i = sharers[k] & 0xFFFF, r = sharers[k] >> 16;
         for (int a = 0; a < Arrays; ++a) differ[a] |= in[a][i] ^ in[a][r];
     }
     uint32_t any = 0;
@@ -174,12 +174,72 @@ bool PlanSharedPass(const float* const* inputs, int arrays, int count, SharedPla
     return true;
 }
 
-void GatherShared(const SharedPlan& plan, const float* in, float* out) {
-    for (int k = 0; k < plan.Computed; ++k) out[k] = in[plan.Compute[k]];
-    for (int k = plan.Computed; k < plan.Padded; ++k) out[k] = out[plan.Computed - 1];
+namespace {
+
+// GatherShared and ScatterShared for Arrays arrays at once: each index is
+// read once for all of them, and four values go out in one store.
+// The pointers and counts are copied first: the stores could alias them.
+template <int Arrays>
+void Gather(const SharedPlan& plan, const float* const* in_arrays, float* const* out_arrays) {
+    const float* in[Arrays];
+    float* out[Arrays];
+    std::copy_n(in_arrays, Arrays, in);
+    std::copy_n(out_arrays, Arrays, out);
+    const int32_t* const compute = plan.Compute;
+    const int computed = plan.Computed, padded = plan.Padded;
+    int k = 0;
+    for (; k + 4 <= computed; k += 4) {
+        const int32_t s0 = compute[k], s1 = compute[k + 1], s2 = compute[k + 2], s3 = compute[k + 3];
+        for (int a = 0; a < Arrays; ++a) {
+            const float four[4] = {in[a][s0], in[a][s1], in[a][s2], in[a][s3]};
+            std::memcpy(&out[a][k], four, sizeof four);
+        }
+    }
+    for (; k < computed; ++k) {
+        for (int a = 0; a < Arrays; ++a) out[a][k] = in[a][compute[k]];
+    }
+    for (; k < padded; ++k) {
+        for (int a = 0; a < Arrays; ++a) out[a][k] = out[a][computed - 1];
+    }
 }
 
-void ScatterShared(const SharedPlan& plan, const float* in, float* out) {
+template <int Arrays>
+void Scatter(const SharedPlan& plan, const float* const* in_arrays, float* const* out_arrays) {
+    const float* in[Arrays];
+    float* out[Arrays];
+    std::copy_n(in_arrays, Arrays, in);
+    std::copy_n(out_arrays, Arrays, out);
     const int32_t* const source = plan.Source;
-    for (int i = 1; i <= plan.Count; ++i) out[i] = in[source[i]];
+    const int count = plan.Count;
+    int i = 1;
+    for (; i + 3 <= count; i += 4) {
+        const int32_t k0 = source[i], k1 = source[i + 1], k2 = source[i + 2], k3 = source[i + 3];
+        for (int a = 0; a < Arrays; ++a) {
+            const float four[4] = {in[a][k0], in[a][k1], in[a][k2], in[a][k3]};
+            std::memcpy(&out[a][i], four, sizeof four);
+        }
+    }
+    for (; i <= count; ++i) {
+        for (int a = 0; a < Arrays; ++a) out[a][i] = in[a][source[i]];
+    }
+}
+
+}  // namespace
+
+void GatherShared(const SharedPlan& plan, const float* const* in, float* const* out, int arrays) {
+    switch (arrays) {
+    case 1: Gather<1>(plan, in, out); break;
+    case 2: Gather<2>(plan, in, out); break;
+    case 3: Gather<3>(plan, in, out); break;
+    default: break;
+    }
+}
+
+void ScatterShared(const SharedPlan& plan, const float* const* in, float* const* out, int arrays) {
+    switch (arrays) {
+    case 1: Scatter<1>(plan, in, out); break;
+    case 2: Scatter<2>(plan, in, out); break;
+    case 3: Scatter<3>(plan, in, out); break;
+    default: break;
+    }
 }

@@ -32,13 +32,14 @@ struct SharedPlan {
 // computed one. The plan stays good until the next call.
 bool PlanSharedPass(const float* const* inputs, int arrays, int count, SharedPlan& plan);
 
-// The inputs of the computed slots, packed: out[k] = in[Compute[k]], and
-// from Computed to Padded copies of the last (their results are not used).
-void GatherShared(const SharedPlan& plan, const float* in, float* out);
+// The inputs of the computed slots, packed, for arrays 1 to 3 arrays at
+// once: out[a][k] = in[a][Compute[k]], and from Computed to Padded copies
+// of the last (their results are not used).
+void GatherShared(const SharedPlan& plan, const float* const* in, float* const* out, int arrays);
 
-// Every slot's result from the packed ones: out[i] = in[Source[i]] for
-// slots 1 to Count.
-void ScatterShared(const SharedPlan& plan, const float* in, float* out);
+// Every slot's results from the packed ones, for 1 to 3 arrays at once:
+// out[a][i] = in[a][Source[i]] for slots 1 to Count.
+void ScatterShared(const SharedPlan& plan, const float* const* in, float* const* out, int arrays);
 
 // Room for the packed values of a pass over every slot.
 inline constexpr int SharedRoom = LastVertexSlot + 8;

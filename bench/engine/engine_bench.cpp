@@ -15,6 +15,7 @@
 #include "engine/placement.h"
 #include "engine/render.h"
 #include "engine/rotation.h"
+#include "engine/shared_slots.h"
 #include "engine/state.h"
 #include "meshes/surface.h"
 #include "platform/arith.h"
@@ -135,6 +136,45 @@ void BM_RotationOverBareMath(benchmark::State& state) {
     state.counters["ratio"] = double(rotation.count()) / double(bare.count());
 }
 BENCHMARK(BM_RotationOverBareMath);
+
+// The bookkeeping of the shared slots alone, on the grid (576 distinct
+// vertices in 2116 slots): a pass's plan, which checks every slot against
+// its representative, over two and three arrays, and two arrays of packed
+// results taken back into every slot.
+void BM_SharedPlan2116(benchmark::State& state) {
+    StartEngine();
+    BuildGrid();
+    const int arrays = static_cast<int>(state.range(0));
+    const float* const inputs[3] = {Engine.VertX.data(), Engine.VertY.data(), Engine.VertZ.data()};
+    SharedPlan plan;
+    for (auto _ : state) {
+        if (!PlanSharedPass(inputs, arrays, GridVertices, plan)) state.SkipWithError("no sharing here");
+        benchmark::DoNotOptimize(std::as_const(plan.Computed));
+    }
+    state.counters["ns/vertex"] = benchmark::Counter(
+        double(state.iterations()) * GridVertices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SharedPlan2116)->Arg(2)->Arg(3);
+
+void BM_SharedScatter2116(benchmark::State& state) {
+    StartEngine();
+    BuildGrid();
+    const float* const inputs[3] = {Engine.VertX.data(), Engine.VertY.data(), Engine.VertZ.data()};
+    SharedPlan plan;
+    if (!PlanSharedPass(inputs, 3, GridVertices, plan)) state.SkipWithError("no sharing here");
+    static float x[SharedRoom], y[SharedRoom];
+    float* const packed[2] = {x, y};
+    GatherShared(plan, inputs, packed, 2);
+    const float* const results[2] = {x, y};
+    float* const slots[2] = {Engine.VertRadius.data(), Engine.VertAngle.data()};
+    for (auto _ : state) {
+        ScatterShared(plan, results, slots, 2);
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns/vertex"] = benchmark::Counter(
+        double(state.iterations()) * GridVertices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SharedScatter2116);
 
 // The projection alone: every quad of the grid projected, nothing drawn.
 void BM_Projection2116(benchmark::State& state) {
