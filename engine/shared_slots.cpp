@@ -7,7 +7,10 @@
 // whatever the slot; so two slots whose inputs have the same bits get the
 // same bits. The representatives are only a guess, kept from the last time
 // the coordinates were hashed: each pass checks every slot's own inputs
-// against its representative's, and a slot that differs is computed.
+// against its representative's, and a slot that differs is computed. While
+// every slot repeats its representative (as a mesh does from frame to
+// frame) the plan is the one made with the representatives, and the check,
+// which looks at every slot each time, is all a pass pays for it.
 #include "engine/shared_slots.h"
 
 #include <algorithm>
@@ -105,20 +108,20 @@ void FindRepresentatives(int count) {
 // a reduction with no branch, one chain per array. Two loads a value pair
 // and one a sharer is all it costs.
 template <int Arrays>
-bool AllShare(const uint32_t* const* in, int count) {
+bool AllShare(const float* const* in, int count) {
     const uint32_t* const sharers = Sharers.data();
     const int n = SharersUpTo[count];
     uint32_t differ[Arrays] = {};
     for (int k = 0; k < n; ++k) {
         const uint32_t i = sharers[k] & 0xFFFF, r = sharers[k] >> 16;
-        for (int a = 0; a < Arrays; ++a) differ[a] |= in[a][i] ^ in[a][r];
+        for (int a = 0; a < Arrays; ++a) differ[a] |= Bits(in[a][i]) ^ Bits(in[a][r]);
     }
     uint32_t any = 0;
     for (int a = 0; a < Arrays; ++a) any |= differ[a];
     return any == 0;
 }
 
-bool AllShare(const uint32_t* const* in, int arrays, int count) {
+bool AllShare(const float* const* in, int arrays, int count) {
     switch (arrays) {
     case 1: return AllShare<1>(in, count);
     case 2: return AllShare<2>(in, count);
@@ -128,7 +131,7 @@ bool AllShare(const uint32_t* const* in, int arrays, int count) {
 
 // The plan of a pass in which some slots differ from their representative,
 // into ComputeSlots and SourceOf; returns the number of such slots.
-int Plan(const uint32_t* const* in, int arrays, int count, int& computed) {
+int Plan(const float* const* in, int arrays, int count, int& computed) {
     int32_t* const source = SourceOf.data();
     int32_t* const compute = ComputeSlots.data();
     const int32_t* const rep = Representative.data();
@@ -136,7 +139,7 @@ int Plan(const uint32_t* const* in, int arrays, int count, int& computed) {
     for (int i = 1; i <= count; ++i) {
         const int r = rep[i];
         uint32_t differ = 0;
-        for (int a = 0; a < arrays; ++a) differ |= in[a][i] ^ in[a][r];
+        for (int a = 0; a < arrays; ++a) differ |= Bits(in[a][i]) ^ Bits(in[a][r]);
         const bool shares = r != i && differ == 0;
         source[i] = shares ? source[r] : m;
         compute[m] = i;
@@ -154,17 +157,15 @@ bool PlanSharedPass(const float* const* inputs, int arrays, int count, SharedPla
         arrays > 3) {
         return false;
     }
-    const uint32_t* in[3];
-    for (int a = 0; a < arrays; ++a) in[a] = reinterpret_cast<const uint32_t*>(inputs[a]);
     // A new mesh (more slots, or many slots that no longer repeat their
     // representatives) is hashed anew; a few odd slots are just computed.
     if (count > RepresentedCount) FindRepresentatives(count);
-    bool mesh = AllShare(in, arrays, count);
+    bool mesh = AllShare(inputs, arrays, count);
     int computed = 0;
-    if (!mesh && Plan(in, arrays, count, computed) > count / 16) {
+    if (!mesh && Plan(inputs, arrays, count, computed) > count / 16) {
         FindRepresentatives(count);
-        mesh = AllShare(in, arrays, count);
-        if (!mesh) Plan(in, arrays, count, computed);
+        mesh = AllShare(inputs, arrays, count);
+        if (!mesh) Plan(inputs, arrays, count, computed);
     }
     plan.Count = count;
     plan.Computed = mesh ? RepresentativesUpTo[count] : computed;
