@@ -301,23 +301,27 @@ void Apply(const SharedPlan* packed) {
 
 void ApplyRotation() { Apply(nullptr); }
 
-// PrepareRotation, TurnAngles and ApplyRotation, the polar form of the
+// PrepareRotation, TurnAngles and ApplyRotation, with the polar form of the
 // shared slots turned where it was made: the angles of slots 1 to
-// plan.Count take their sums in Packed (equal angles, equal sums), the
-// rest in place, and both the polar form and the turned points are stored
-// slot by slot from their places. The same bits, less the going between.
+// plan.Count take their sums in Packed, the rest in place, and the polar
+// form and the turned points are then stored slot by slot from their
+// places. The same bits as the three passes one after the other: the plan
+// proved each slot's plane point equal to its place's, its polar form and
+// so its angle's sum (equal angles, equal sums) and its turned point are
+// functions of that point alone, and nothing else comes between.
 void TurnAbout(uint8_t axis, float delta) {
     EngineState& e = Engine;
     e.RotationAxis = axis;
     SharedPlan plan;
-    if (PreparePolarForm(&plan) == 0) {
+    const int packed_slots = PreparePolarForm(&plan);
+    if (packed_slots == 0) {
         TurnAngles(delta);
         Apply(nullptr);
         return;
     }
     const int last = LastPassSlot(e.VertexCount);
     StoredSums(Packed.Angle, plan.Padded, delta);
-    StoredSums(&e.VertAngle[plan.Count + 1], last - plan.Count, delta);
+    StoredSums(&e.VertAngle[packed_slots + 1], last - packed_slots, delta);
     StorePackedPolarForm(plan);
     Apply(&plan);
 }

@@ -32,9 +32,9 @@ struct SharedPlan {
 // computed one. The plan stays good until the next call.
 bool PlanSharedPass(const float* const* inputs, int arrays, int count, SharedPlan& plan);
 
-// The inputs of the computed slots, packed, for arrays 1 to 3 arrays at
-// once: out[a][k] = in[a][Compute[k]], and from Computed to Padded copies
-// of the last (their results are not used).
+// The inputs of the computed slots, packed, for 1 to 3 arrays at once:
+// out[a][k] = in[a][Compute[k]], and from Computed to Padded copies of the
+// last (their results are not used).
 void GatherShared(const SharedPlan& plan, const float* const* in, float* const* out, int arrays);
 
 // Every slot's results from the packed ones, for 1 to 3 arrays at once:
