@@ -73,10 +73,15 @@ float ProjectQuad() {
 
 // The projected corners and depths of every quad a frame draws, all
 // projected at once before the first is drawn (drawing reads no vertex and
-// writes none), where the processor allows; indexed by slot.
+// writes none), where the processor allows: slot j's at place Source[j],
+// or at place j where Source is null. With the slots shared
+// (engine/shared_slots.h) each distinct vertex is projected once and the
+// quads read its place: the same values as projecting every slot, a slot
+// sharing only with one whose coordinates have its bits.
 struct ProjectedSlots {
-    std::array<int16_t, LastVertexSlot + 1> X, Y;
-    std::array<float, LastVertexSlot + 1> Depth;
+    std::array<int16_t, SharedRoom> X, Y;
+    std::array<float, SharedRoom> Depth;
+    const int32_t* Source;
 };
 ProjectedSlots Projected;
 
@@ -85,24 +90,22 @@ ProjectedSlots Projected;
 bool ProjectAll(int quads) {
     const EngineState& e = Engine;
     if (quads < 1) return true;
-    // Each distinct vertex once (engine/shared_slots.h).
+    const float behind = StoreFloat(-static_cast<Real>(e.NearLimit));
     const float* const inputs[3] = {e.VertX.data(), e.VertY.data(), e.VertZ.data()};
     SharedPlan plan;
     if (PlanSharedPass(inputs, 3, 4 * quads, plan)) {
-        static float x[SharedRoom], y[SharedRoom], z[SharedRoom], depth[SharedRoom];
-        static int16_t px[SharedRoom], py[SharedRoom];
-        GatherShared(plan, e.VertX.data(), x);
-        GatherShared(plan, e.VertY.data(), y);
-        GatherShared(plan, e.VertZ.data(), z);
-        if (ProjectedRun(x, y, z, plan.Padded, StoreFloat(-static_cast<Real>(e.NearLimit)), e.ScreenCenterX,
-                         e.ScreenCenterY, e.ViewDistance, px, py, depth)) {
-            ScatterShared(plan, px, Projected.X.data(), py, Projected.Y.data(), depth, Projected.Depth.data());
+        static float x[SharedRoom], y[SharedRoom], z[SharedRoom];
+        float* const packed[3] = {x, y, z};
+        GatherShared(plan, inputs, packed, 3);
+        if (ProjectedRun(x, y, z, plan.Padded, behind, e.ScreenCenterX, e.ScreenCenterY, e.ViewDistance,
+                         Projected.X.data(), Projected.Y.data(), Projected.Depth.data())) {
+            Projected.Source = plan.Source;
             return true;
         }
     }
-    return ProjectedRun(&e.VertX[1], &e.VertY[1], &e.VertZ[1], 4 * quads,
-                        StoreFloat(-static_cast<Real>(e.NearLimit)), e.ScreenCenterX, e.ScreenCenterY,
-                        e.ViewDistance, &Projected.X[1], &Projected.Y[1], &Projected.Depth[1]);
+    Projected.Source = nullptr;
+    return ProjectedRun(&e.VertX[1], &e.VertY[1], &e.VertZ[1], 4 * quads, behind, e.ScreenCenterX,
+                        e.ScreenCenterY, e.ViewDistance, &Projected.X[1], &Projected.Y[1], &Projected.Depth[1]);
 }
 
 // How many quads from slot 1 on QuadWanted(bound) takes: first slots
@@ -118,11 +121,13 @@ float NextQuad(bool projected) {
     if (!projected) return ProjectQuad();
     EngineState& e = Engine;
     const int s = e.VertexIndex;
+    int place[4];
+    for (int k = 0; k < 4; ++k) place[k] = Projected.Source != nullptr ? Projected.Source[s + k] : s + k;
     for (int k = 0; k < 4; ++k) {
-        e.QuadX[k + 1] = Projected.X[s + k];
-        e.QuadY[k + 1] = Projected.Y[s + k];
+        e.QuadX[k + 1] = Projected.X[place[k]];
+        e.QuadY[k + 1] = Projected.Y[place[k]];
     }
-    return Projected.Depth[s + 3];
+    return Projected.Depth[place[3]];
 }
 
 Corners QuadCorners() {

@@ -110,58 +110,84 @@ void PrepareVertex(int i) {
                                 std::fabs(StoredDifference(v, e.PivotV)));
 }
 
-// The polar form of slots 1 to count (a multiple of 4), each distinct plane
-// point once (engine/shared_slots.h). False, with nothing written, where
+// The packed values of the shared passes (engine/shared_slots.h): the
+// plane points of the slots computed, their polar form, and the turned
+// points. Within TurnAbout the polar form stays here, packed, from the
+// preparation through the turn of the angles to the turn itself.
+struct PackedSlots {
+    float U[SharedRoom], V[SharedRoom], Radius[SharedRoom], Angle[SharedRoom];
+};
+PackedSlots Packed;
+
+// Every slot's radius and angle from Packed by plan.
+void StorePackedPolarForm(const SharedPlan& plan) {
+    const float* const polar[2] = {Packed.Radius, Packed.Angle};
+    float* const slots[2] = {Engine.VertRadius.data(), Engine.VertAngle.data()};
+    ScatterShared(plan, polar, slots, 2);
+}
+
+// Every slot's turned point from Packed by plan, into the plane's arrays.
+void StorePackedPoints(const SharedPlan& plan, float* plane_u, float* plane_v) {
+    const float* const points[2] = {Packed.U, Packed.V};
+    float* const slots[2] = {plane_u, plane_v};
+    ScatterShared(plan, points, slots, 2);
+}
+
+// The polar form of slots 1 to count (a multiple of 4) into Packed by plan,
+// each distinct plane point once. False, with no slot written, where
 // sharing or the four-lane form is off, or a point stops the run (a
 // difference that is not finite).
-// The plan of the polar form just made, while TurnAbout turns by it.
-SharedPlan PreparedPlan;
-bool HavePreparedPlan = false;
-
-bool SharedPolarForm(const float* plane_u, const float* plane_v, int count) {
+bool PackedPolarForm(const float* plane_u, const float* plane_v, int count, SharedPlan& plan) {
     EngineState& e = Engine;
     const float* const inputs[2] = {plane_u, plane_v};
-    SharedPlan& plan = PreparedPlan;
-    HavePreparedPlan = false;
     if (!PlanSharedPass(inputs, 2, count, plan)) return false;
-    static float u[SharedRoom], v[SharedRoom], radius[SharedRoom], angle[SharedRoom];
-    GatherShared(plan, plane_u, u);
-    GatherShared(plan, plane_v, v);
+    float* const points[2] = {Packed.U, Packed.V};
+    GatherShared(plan, inputs, points, 2);
     // The run stops at a point with a not-a-number, whose angle may be the
     // point before's: then no slot shares.
-    if (StoredPolarRun(u, v, plan.Padded, e.PivotU, e.PivotV, radius, angle) != plan.Padded) return false;
-    ScatterShared(plan, radius, e.VertRadius.data(), angle, e.VertAngle.data());
-    HavePreparedPlan = true;
-    return true;
+    return StoredPolarRun(Packed.U, Packed.V, plan.Padded, e.PivotU, e.PivotV, Packed.Radius, Packed.Angle) ==
+           plan.Padded;
 }
 
 // The turn of slots 1 to count (a multiple of 4) into the plane's arrays,
 // each distinct polar form once. False, with nothing written, where sharing
 // is off.
-// With prepared, the plan of the polar form just made is taken instead of
-// a new one: within TurnAbout nothing but TurnAngles, which gives equal
-// angles equal sums, came between, so the slots it shares still hold the
-// very same angle and radius as the slot they share with.
-bool SharedTurn(float* plane_u, float* plane_v, int count, bool prepared) {
+bool SharedTurn(float* plane_u, float* plane_v, int count) {
     EngineState& e = Engine;
     const float* const inputs[2] = {e.VertAngle.data(), e.VertRadius.data()};
-    SharedPlan plan = PreparedPlan;
-    const bool reuse = prepared && HavePreparedPlan && ExtendSharedPlan(plan, count);
-    HavePreparedPlan = false;
-    if (!reuse && !PlanSharedPass(inputs, 2, count, plan)) return false;
-    static float angle[SharedRoom], radius[SharedRoom], u[SharedRoom], v[SharedRoom];
-    GatherShared(plan, e.VertAngle.data(), angle);
-    GatherShared(plan, e.VertRadius.data(), radius);
-    StoredTurnRun(angle, radius, plan.Padded, e.PivotU, e.PivotV, u, v);
-    ScatterShared(plan, u, plane_u, v, plane_v);
+    SharedPlan plan;
+    if (!PlanSharedPass(inputs, 2, count, plan)) return false;
+    float* const polar[2] = {Packed.Angle, Packed.Radius};
+    GatherShared(plan, inputs, polar, 2);
+    StoredTurnRun(Packed.Angle, Packed.Radius, plan.Padded, e.PivotU, e.PivotV, Packed.U, Packed.V);
+    StorePackedPoints(plan, plane_u, plane_v);
     return true;
 }
 
-}  // namespace
-
-void PrepareRotation() {
+// The turn of slots 1 to count (a multiple of 4) into the plane's arrays,
+// where the angles and radii of slots 1 to plan.Count are still in Packed
+// by plan (TurnAbout), the slots past it each turned as its own. False,
+// with nothing written, for a count below plan.Count.
+//
+// The same bits as turning every slot from VertAngle and VertRadius: a
+// slot up to plan.Count holds (or is given) the angle and radius of its
+// place in Packed, and its turned point is a function of those alone.
+bool TurnPacked(const SharedPlan& plan, float* plane_u, float* plane_v, int count) {
     EngineState& e = Engine;
-    HavePreparedPlan = false;
+    if (count < plan.Count) return false;
+    StoredTurnRun(Packed.Angle, Packed.Radius, plan.Padded, e.PivotU, e.PivotV, Packed.U, Packed.V);
+    StorePackedPoints(plan, plane_u, plane_v);
+    const int s = plan.Count + 1;
+    StoredTurnRun(&e.VertAngle[s], &e.VertRadius[s], count - plan.Count, e.PivotU, e.PivotV, &plane_u[s],
+                  &plane_v[s]);
+    return true;
+}
+
+// PrepareRotation. With packed (TurnAbout), the polar form of the slots up
+// to the count returned is left in Packed by *packed instead of stored,
+// for the caller to turn and store; 0 where none is.
+int PreparePolarForm(SharedPlan* packed) {
+    EngineState& e = Engine;
     e.FirstIndex = 1;
     e.LastIndex = e.VertexCount;
     ChoosePlane();
@@ -169,6 +195,8 @@ void PrepareRotation() {
     const float* const plane_u = PlaneArray(e.RotationPlane, true);
     const float* const plane_v = PlaneArray(e.RotationPlane, false);
     int i = e.FirstIndex;
+    int packed_slots = 0;
+    SharedPlan plan{};
     // Four points at a time where that is possible; the last point always
     // goes one at a time, so the cursor and the plane point end as it leaves
     // them. Before a point that goes alone, PolarAngle is set to the angle
@@ -177,7 +205,14 @@ void PrepareRotation() {
     // an infinite difference) ends a run and goes as a quad of its own.
     if (plane_u != nullptr) {
         const int quads_end = (last - 1) / 4 * 4;
-        if (quads_end > 0 && SharedPolarForm(plane_u, plane_v, quads_end)) i = quads_end + 1;
+        if (quads_end > 0 && PackedPolarForm(plane_u, plane_v, quads_end, plan)) {
+            i = quads_end + 1;
+            if (packed != nullptr) {
+                packed_slots = quads_end;
+            } else {
+                StorePackedPolarForm(plan);
+            }
+        }
         PolarQuad q;
         for (; i + 3 < last; i += 4) {
             i += StoredPolarRun(&plane_u[i], &plane_v[i], (last - i) / 4 * 4, e.PivotU, e.PivotV, &e.VertRadius[i],
@@ -195,10 +230,19 @@ void PrepareRotation() {
         }
     }
     for (; i <= last; ++i) {
-        if (i > e.FirstIndex) e.PolarAngle = e.VertAngle[i - 1];
+        // The angle of a slot left packed is that of its place.
+        if (i > e.FirstIndex) {
+            e.PolarAngle = i - 1 == packed_slots ? Packed.Angle[plan.Source[i - 1]] : e.VertAngle[i - 1];
+        }
         PrepareVertex(i);
     }
+    if (packed != nullptr) *packed = plan;
+    return packed_slots;
 }
+
+}  // namespace
+
+void PrepareRotation() { PreparePolarForm(nullptr); }
 
 void TurnAngles(float delta) {
     // Angles are not reduced into 0 to 2 pi; repeated turns let them grow.
@@ -208,9 +252,9 @@ void TurnAngles(float delta) {
 
 namespace {
 
-// ApplyRotation; with prepared, right after PrepareRotation and TurnAngles
-// and nothing else (TurnAbout).
-void Apply(bool prepared) {
+// ApplyRotation; with packed, the angles and radii of slots 1 to
+// packed->Count are in Packed by it (TurnAbout).
+void Apply(const SharedPlan* packed) {
     EngineState& e = Engine;
     float* const plane_u = PlaneArray(e.RotationPlane, true);
     float* const plane_v = PlaneArray(e.RotationPlane, false);
@@ -225,8 +269,10 @@ void Apply(bool prepared) {
         // Every quad at once, straight into the plane's arrays.
         const int quads = bound > 1 ? std::min((bound - 2) / 4 + 1, (LastQuadStart - 1) / 4 + 1) : 0;
         if (quads > 0) {
-            if (!SharedTurn(plane_u, plane_v, 4 * quads, prepared)) {
-                StoredTurnRun(&e.VertAngle[1], &e.VertRadius[1], 4 * quads, e.PivotU, e.PivotV, &plane_u[1],
+            const int count = 4 * quads;
+            if (!(packed != nullptr && TurnPacked(*packed, plane_u, plane_v, count)) &&
+                !SharedTurn(plane_u, plane_v, count)) {
+                StoredTurnRun(&e.VertAngle[1], &e.VertRadius[1], count, e.PivotU, e.PivotV, &plane_u[1],
                               &plane_v[1]);
             }
             s = 1 + 4 * quads;
@@ -253,11 +299,29 @@ void Apply(bool prepared) {
 
 }  // namespace
 
-void ApplyRotation() { Apply(false); }
+void ApplyRotation() { Apply(nullptr); }
 
+// PrepareRotation, TurnAngles and ApplyRotation, with the polar form of the
+// shared slots turned where it was made: the angles of slots 1 to
+// plan.Count take their sums in Packed, the rest in place, and the polar
+// form and the turned points are then stored slot by slot from their
+// places. The same bits as the three passes one after the other: the plan
+// proved each slot's plane point equal to its place's, its polar form and
+// so its angle's sum (equal angles, equal sums) and its turned point are
+// functions of that point alone, and nothing else comes between.
 void TurnAbout(uint8_t axis, float delta) {
-    Engine.RotationAxis = axis;
-    PrepareRotation();
-    TurnAngles(delta);
-    Apply(true);
+    EngineState& e = Engine;
+    e.RotationAxis = axis;
+    SharedPlan plan;
+    const int packed_slots = PreparePolarForm(&plan);
+    if (packed_slots == 0) {
+        TurnAngles(delta);
+        Apply(nullptr);
+        return;
+    }
+    const int last = LastPassSlot(e.VertexCount);
+    StoredSums(Packed.Angle, plan.Padded, delta);
+    StoredSums(&e.VertAngle[packed_slots + 1], last - packed_slots, delta);
+    StorePackedPolarForm(plan);
+    Apply(&plan);
 }

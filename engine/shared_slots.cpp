@@ -7,12 +7,16 @@
 // whatever the slot; so two slots whose inputs have the same bits get the
 // same bits. The representatives are only a guess, kept from the last time
 // the coordinates were hashed: each pass checks every slot's own inputs
-// against its representative's, and a slot that differs is computed.
+// against its representative's, and a slot that differs is computed. While
+// every slot repeats its representative (as a mesh does from frame to
+// frame) the plan is the one made with the representatives, and the check,
+// which looks at every slot each time, is all a pass pays for it.
 #include "engine/shared_slots.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 #include "engine/fast_paths.h"
 #include "platform/arith.h"
@@ -20,11 +24,28 @@
 namespace {
 
 // The first slot found with the same X, Y and Z bits, for slots 1 to
-// RepresentedCount; a slot past it is its own.
+// RepresentedCount.
 std::array<int32_t, LastVertexSlot + 1> Representative;
 int RepresentedCount = 0;
 
-// The plan's arrays, kept from pass to pass so that no pass allocates.
+// Made with the representatives, the plan of a pass in which every slot
+// takes its representative's results (the mesh's plan): the representatives
+// in slot order, each slot's place among them, and how many of them come up
+// to each slot, so that a pass over fewer slots takes a prefix of it.
+std::array<int32_t, SharedRoom> MeshCompute;
+std::array<int32_t, LastVertexSlot + 1> MeshSource;
+std::array<int32_t, LastVertexSlot + 1> RepresentativesUpTo;
+
+// The slots that are not their own representative, each with it (slot in
+// the low 16 bits, representative in the high), in slot order, and how many
+// of them come up to each slot: all that the check of the mesh's plan has
+// to look at, a representative being trivially equal to itself.
+static_assert(LastVertexSlot <= UINT16_MAX);
+std::array<uint32_t, LastVertexSlot + 1> Sharers;
+std::array<int32_t, LastVertexSlot + 1> SharersUpTo;
+
+// The plan of a pass in which some slots differ from their representative,
+// kept from pass to pass so that no pass allocates.
 std::array<int32_t, SharedRoom> ComputeSlots;
 std::array<int32_t, LastVertexSlot + 1> SourceOf;
 
@@ -42,6 +63,7 @@ bool SameCoordinates(int a, int b) {
            Bits(e.VertZ[a]) == Bits(e.VertZ[b]);
 }
 
+// The representatives of slots 1 to count, and the mesh's plan they make.
 void FindRepresentatives(int count) {
     const EngineState& e = Engine;
     Table.fill(0);
@@ -65,91 +87,160 @@ void FindRepresentatives(int count) {
         }
     }
     RepresentedCount = count;
+    int computed = 0, sharers = 0;
+    for (int i = 1; i <= count; ++i) {
+        const int r = Representative[i];
+        if (r == i) {
+            MeshSource[i] = computed;
+            MeshCompute[computed++] = i;
+        } else {
+            MeshSource[i] = MeshSource[r];
+            Sharers[sharers++] = static_cast<uint32_t>(i) | static_cast<uint32_t>(r) << 16;
+        }
+        RepresentativesUpTo[i] = computed;
+        SharersUpTo[i] = sharers;
+    }
 }
 
-// One planning pass over Arrays input arrays; returns the number of slots
-// whose representative's inputs differed from their own.
+// Whether every slot up to count has all its inputs' bits equal to its
+// representative's: then the mesh's plan is the pass's plan. The OR of the
+// XOR of every pair of values compared is 0 just when every pair is equal:
+// a reduction with no branch, one chain per array. Two loads a value pair
+// and one a sharer is all it costs.
 template <int Arrays>
-int Plan(const float* const* inputs, int count, int& computed) {
-    const uint32_t* in[Arrays];
-    for (int a = 0; a < Arrays; ++a) in[a] = reinterpret_cast<const uint32_t*>(inputs[a]);
+bool AllShare(const float* const* in, int count) {
+    const uint32_t* const sharers = Sharers.data();
+    const int n = SharersUpTo[count];
+    uint32_t differ[Arrays] = {};
+    for (int k = 0; k < n; ++k) {
+        const uint32_t i = sharers[k] & 0xFFFF, r = sharers[k] >> 16;
+        for (int a = 0; a < Arrays; ++a) differ[a] |= Bits(in[a][i]) ^ Bits(in[a][r]);
+    }
+    uint32_t any = 0;
+    for (int a = 0; a < Arrays; ++a) any |= differ[a];
+    return any == 0;
+}
+
+bool AllShare(const float* const* in, int arrays, int count) {
+    switch (arrays) {
+    case 1: return AllShare<1>(in, count);
+    case 2: return AllShare<2>(in, count);
+    default: return AllShare<3>(in, count);
+    }
+}
+
+// The plan of a pass in which some slots differ from their representative,
+// into ComputeSlots and SourceOf; returns the number of such slots.
+int Plan(const float* const* in, int arrays, int count, int& computed) {
     int32_t* const source = SourceOf.data();
     int32_t* const compute = ComputeSlots.data();
     const int32_t* const rep = Representative.data();
-    const int represented = std::min(count, RepresentedCount);
     int m = 0, misses = 0;
     for (int i = 1; i <= count; ++i) {
-        const int r = i <= represented ? rep[i] : i;
+        const int r = rep[i];
         uint32_t differ = 0;
-        for (int a = 0; a < Arrays; ++a) differ |= in[a][i] ^ in[a][r];
-        // Without branches: whether a slot repeats its representative
-        // follows the mesh's layout, no pattern a predictor learns.
+        for (int a = 0; a < arrays; ++a) differ |= Bits(in[a][i]) ^ Bits(in[a][r]);
         const bool shares = r != i && differ == 0;
         source[i] = shares ? source[r] : m;
         compute[m] = i;
         m += shares ? 0 : 1;
-        misses += r != i && differ != 0 ? 1 : 0;
+        misses += differ != 0 ? 1 : 0;
     }
     computed = m;
     return misses;
 }
 
-int Plan(const float* const* inputs, int arrays, int count, int& computed) {
-    return arrays == 2 ? Plan<2>(inputs, count, computed) : Plan<3>(inputs, count, computed);
+}  // namespace
+
+bool PlanSharedPass(const float* const* inputs, int arrays, int count, SharedPlan& plan) {
+    if (!FastPathsOn || WatchMathCall != nullptr || count < 1 || count > LastVertexSlot || arrays < 1 ||
+        arrays > 3) {
+        return false;
+    }
+    // A new mesh (more slots, or many slots that no longer repeat their
+    // representatives) is hashed anew; a few odd slots are just computed.
+    if (count > RepresentedCount) FindRepresentatives(count);
+    bool mesh = AllShare(inputs, arrays, count);
+    int computed = 0;
+    if (!mesh && Plan(inputs, arrays, count, computed) > count / 16) {
+        FindRepresentatives(count);
+        mesh = AllShare(inputs, arrays, count);
+        if (!mesh) Plan(inputs, arrays, count, computed);
+    }
+    plan.Count = count;
+    plan.Computed = mesh ? RepresentativesUpTo[count] : computed;
+    plan.Padded = (plan.Computed + 3) / 4 * 4;
+    plan.Compute = mesh ? MeshCompute.data() : ComputeSlots.data();
+    plan.Source = mesh ? MeshSource.data() : SourceOf.data();
+    return true;
+}
+
+namespace {
+
+// GatherShared and ScatterShared for Arrays arrays at once: each index is
+// read once for all of them, and four values go out in one store.
+// The pointers and counts are copied first: the stores could alias them.
+template <int Arrays>
+void Gather(const SharedPlan& plan, const float* const* in_arrays, float* const* out_arrays) {
+    const float* in[Arrays];
+    float* out[Arrays];
+    std::copy_n(in_arrays, Arrays, in);
+    std::copy_n(out_arrays, Arrays, out);
+    const int32_t* const compute = plan.Compute;
+    const int computed = plan.Computed, padded = plan.Padded;
+    int k = 0;
+    for (; k + 4 <= computed; k += 4) {
+        const int32_t s0 = compute[k], s1 = compute[k + 1], s2 = compute[k + 2], s3 = compute[k + 3];
+        for (int a = 0; a < Arrays; ++a) {
+            const float four[4] = {in[a][s0], in[a][s1], in[a][s2], in[a][s3]};
+            std::memcpy(&out[a][k], four, sizeof four);
+        }
+    }
+    for (; k < computed; ++k) {
+        for (int a = 0; a < Arrays; ++a) out[a][k] = in[a][compute[k]];
+    }
+    for (; k < padded; ++k) {
+        for (int a = 0; a < Arrays; ++a) out[a][k] = out[a][computed - 1];
+    }
+}
+
+template <int Arrays>
+void Scatter(const SharedPlan& plan, const float* const* in_arrays, float* const* out_arrays) {
+    const float* in[Arrays];
+    float* out[Arrays];
+    std::copy_n(in_arrays, Arrays, in);
+    std::copy_n(out_arrays, Arrays, out);
+    const int32_t* const source = plan.Source;
+    const int count = plan.Count;
+    int i = 1;
+    for (; i + 3 <= count; i += 4) {
+        const int32_t k0 = source[i], k1 = source[i + 1], k2 = source[i + 2], k3 = source[i + 3];
+        for (int a = 0; a < Arrays; ++a) {
+            const float four[4] = {in[a][k0], in[a][k1], in[a][k2], in[a][k3]};
+            std::memcpy(&out[a][i], four, sizeof four);
+        }
+    }
+    for (; i <= count; ++i) {
+        for (int a = 0; a < Arrays; ++a) out[a][i] = in[a][source[i]];
+    }
 }
 
 }  // namespace
 
-bool PlanSharedPass(const float* const* inputs, int arrays, int count, SharedPlan& plan) {
-    if (!FastPathsOn || WatchMathCall != nullptr || count < 1 || count > LastVertexSlot) return false;
-    // A new mesh (more slots, or many slots that no longer repeat their
-    // representatives) is hashed anew; a few odd slots are just computed.
-    if (count > RepresentedCount) FindRepresentatives(count);
-    int computed = 0;
-    if (Plan(inputs, arrays, count, computed) > count / 16) {
-        FindRepresentatives(count);
-        Plan(inputs, arrays, count, computed);
-    }
-    plan.Count = count;
-    plan.Computed = computed;
-    plan.Padded = (computed + 3) / 4 * 4;
-    plan.Compute = ComputeSlots.data();
-    plan.Source = SourceOf.data();
-    return true;
-}
-
-bool ExtendSharedPlan(SharedPlan& plan, int count) {
-    if (count < plan.Count || count > LastVertexSlot || plan.Compute != ComputeSlots.data()) return false;
-    for (int i = plan.Count + 1; i <= count; ++i) {
-        SourceOf[i] = plan.Computed;
-        ComputeSlots[plan.Computed++] = i;
-    }
-    plan.Count = count;
-    plan.Padded = (plan.Computed + 3) / 4 * 4;
-    return true;
-}
-
-void GatherShared(const SharedPlan& plan, const float* in, float* out) {
-    for (int k = 0; k < plan.Computed; ++k) out[k] = in[plan.Compute[k]];
-    for (int k = plan.Computed; k < plan.Padded; ++k) out[k] = out[plan.Computed - 1];
-}
-
-void ScatterShared(const SharedPlan& plan, const float* in0, float* out0, const float* in1, float* out1) {
-    const int32_t* const source = plan.Source;
-    for (int i = 1; i <= plan.Count; ++i) {
-        const int32_t k = source[i];
-        out0[i] = in0[k];
-        out1[i] = in1[k];
+void GatherShared(const SharedPlan& plan, const float* const* in, float* const* out, int arrays) {
+    switch (arrays) {
+    case 1: Gather<1>(plan, in, out); break;
+    case 2: Gather<2>(plan, in, out); break;
+    case 3: Gather<3>(plan, in, out); break;
+    default: break;
     }
 }
 
-void ScatterShared(const SharedPlan& plan, const int16_t* in0, int16_t* out0, const int16_t* in1, int16_t* out1,
-                   const float* in2, float* out2) {
-    const int32_t* const source = plan.Source;
-    for (int i = 1; i <= plan.Count; ++i) {
-        const int32_t k = source[i];
-        out0[i] = in0[k];
-        out1[i] = in1[k];
-        out2[i] = in2[k];
+void ScatterShared(const SharedPlan& plan, const float* const* in, float* const* out, int arrays) {
+    switch (arrays) {
+    case 1: Scatter<1>(plan, in, out); break;
+    case 2: Scatter<2>(plan, in, out); break;
+    case 3: Scatter<3>(plan, in, out); break;
+    default: break;
     }
 }

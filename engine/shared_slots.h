@@ -21,30 +21,25 @@ struct SharedPlan {
 };
 
 // Plans a pass over slots 1 to count whose inputs for slot i are
-// inputs[0][i] ... inputs[arrays - 1][i], with arrays 2 or 3. A slot shares with the first slot
-// that held the same X, Y and Z (found once per mesh and refreshed when it
-// no longer holds) only where every one of its inputs has that slot's bits.
-// False, with no plan, where sharing is off: without the shortcuts, and
-// while a test watches the maths calls (it must see every argument). A
-// pass whose result for a slot may depend on another slot's (the polar form
-// of a point with a not-a-number) must refuse such inputs in the computed
-// slots itself: a slot shares only with an identical computed one.
+// inputs[0][i] ... inputs[arrays - 1][i], with arrays 1 to 3. A slot shares
+// with the first slot that held the same X, Y and Z (found once per mesh
+// and refreshed when it no longer holds) only where every one of its inputs
+// has that slot's bits. False, with no plan, where sharing is off: without
+// the shortcuts, and while a test watches the maths calls (it must see
+// every argument). A pass whose result for a slot may depend on another
+// slot's (the polar form of a point with a not-a-number) must refuse such
+// inputs in the computed slots itself: a slot shares only with an identical
+// computed one. The plan stays good until the next call.
 bool PlanSharedPass(const float* const* inputs, int arrays, int count, SharedPlan& plan);
 
-// Extends plan to slots 1 to count, the slots past its Count each computed
-// as its own. False, with plan unchanged, for a count below its Count or
-// past the storage.
-bool ExtendSharedPlan(SharedPlan& plan, int count);
+// The inputs of the computed slots, packed, for 1 to 3 arrays at once:
+// out[a][k] = in[a][Compute[k]], and from Computed to Padded copies of the
+// last (their results are not used).
+void GatherShared(const SharedPlan& plan, const float* const* in, float* const* out, int arrays);
 
-// The inputs of the computed slots, packed: out[k] = in[Compute[k]], and
-// from Computed to Padded copies of the last (their results are not used).
-void GatherShared(const SharedPlan& plan, const float* in, float* out);
-
-// Every slot's results from the packed ones: out[i] = in[Source[i]] for
-// slots 1 to Count, for two or three results at once.
-void ScatterShared(const SharedPlan& plan, const float* in0, float* out0, const float* in1, float* out1);
-void ScatterShared(const SharedPlan& plan, const int16_t* in0, int16_t* out0, const int16_t* in1, int16_t* out1,
-                   const float* in2, float* out2);
+// Every slot's results from the packed ones, for 1 to 3 arrays at once:
+// out[a][i] = in[a][Source[i]] for slots 1 to Count.
+void ScatterShared(const SharedPlan& plan, const float* const* in, float* const* out, int arrays);
 
 // Room for the packed values of a pass over every slot.
 inline constexpr int SharedRoom = LastVertexSlot + 8;

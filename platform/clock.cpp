@@ -73,24 +73,31 @@ void AdvanceVirtualTimeTo(uint64_t msSinceStart) {
 
 ClockReading ReadingAt(uint64_t msOfDay, ClockGranularity granularity) {
     msOfDay %= MsPerDay;
+    // A wait reads the same step of the clock many times over: the last
+    // reading is kept with the milliseconds its step covers, [from, until).
+    static ClockGranularity lastGranularity = ClockGranularity::Exact;
+    static uint64_t from = 1, until = 0;
+    static ClockReading last{};
+    if (granularity == lastGranularity && msOfDay >= from && msOfDay < until) return last;
     uint64_t hundredths = 0;
     if (granularity == ClockGranularity::Exact) {
         hundredths = msOfDay / 10;
+        from = hundredths * 10;
+        until = from + 10;
     } else {
+        // Tick t covers the milliseconds m with t <= m * Hz / (Divisor * 1000) < t + 1.
         const uint64_t ticks = msOfDay * TimerHz / (TimerDivisor * 1000);
         hundredths = ticks * (TimerDivisor * 100) / TimerHz;
+        from = (ticks * TimerDivisor * 1000 + TimerHz - 1) / TimerHz;
+        until = ((ticks + 1) * TimerDivisor * 1000 + TimerHz - 1) / TimerHz;
     }
-    // A wait reads the same hundredth many times over: the last one is kept.
-    static uint64_t lastHundredths = ~uint64_t{0};
-    static ClockReading last{};
-    if (hundredths == lastHundredths) return last;
     ClockReading r{};
     r.Hundredths = static_cast<uint16_t>(hundredths % 100);
     const uint64_t seconds = hundredths / 100;
     r.Second = static_cast<uint16_t>(seconds % 60);
     r.Minute = static_cast<uint16_t>(seconds / 60 % 60);
     r.Hour = static_cast<uint16_t>(seconds / 3600);
-    lastHundredths = hundredths;
+    lastGranularity = granularity;
     last = r;
     return r;
 }

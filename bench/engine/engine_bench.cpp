@@ -10,10 +10,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #include "engine/placement.h"
 #include "engine/render.h"
 #include "engine/rotation.h"
+#include "engine/shared_slots.h"
 #include "engine/state.h"
 #include "meshes/surface.h"
 #include "platform/arith.h"
@@ -35,6 +37,10 @@ void* operator new(std::size_t size) {
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
+
+// A value is watched through a const reference: GCC's code for the
+// benchmark library's read-write form ("+m,r") can store other bits into it,
+// which here would move a vertex of the mesh under the benchmark.
 
 namespace {
 
@@ -94,7 +100,7 @@ void BM_Rotation2116(benchmark::State& state) {
     BuildGrid();
     for (auto _ : state) {
         TurnOnce();
-        benchmark::DoNotOptimize(Engine.VertX[GridVertices]);
+        benchmark::DoNotOptimize(std::as_const(Engine.VertX[GridVertices]));
     }
     state.counters["ns/vertex"] = benchmark::Counter(
         double(state.iterations()) * GridVertices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -131,6 +137,45 @@ void BM_RotationOverBareMath(benchmark::State& state) {
 }
 BENCHMARK(BM_RotationOverBareMath);
 
+// The bookkeeping of the shared slots alone, on the grid (576 distinct
+// vertices in 2116 slots): a pass's plan, which checks every slot against
+// its representative, over two and three arrays, and two arrays of packed
+// results taken back into every slot.
+void BM_SharedPlan2116(benchmark::State& state) {
+    StartEngine();
+    BuildGrid();
+    const int arrays = static_cast<int>(state.range(0));
+    const float* const inputs[3] = {Engine.VertX.data(), Engine.VertY.data(), Engine.VertZ.data()};
+    SharedPlan plan;
+    for (auto _ : state) {
+        if (!PlanSharedPass(inputs, arrays, GridVertices, plan)) state.SkipWithError("no sharing here");
+        benchmark::DoNotOptimize(std::as_const(plan.Computed));
+    }
+    state.counters["ns/vertex"] = benchmark::Counter(
+        double(state.iterations()) * GridVertices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SharedPlan2116)->Arg(2)->Arg(3);
+
+void BM_SharedScatter2116(benchmark::State& state) {
+    StartEngine();
+    BuildGrid();
+    const float* const inputs[3] = {Engine.VertX.data(), Engine.VertY.data(), Engine.VertZ.data()};
+    SharedPlan plan;
+    if (!PlanSharedPass(inputs, 3, GridVertices, plan)) state.SkipWithError("no sharing here");
+    static float x[SharedRoom], y[SharedRoom];
+    float* const packed[2] = {x, y};
+    GatherShared(plan, inputs, packed, 2);
+    const float* const results[2] = {x, y};
+    float* const slots[2] = {Engine.VertRadius.data(), Engine.VertAngle.data()};
+    for (auto _ : state) {
+        ScatterShared(plan, results, slots, 2);
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns/vertex"] = benchmark::Counter(
+        double(state.iterations()) * GridVertices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SharedScatter2116);
+
 // The projection alone: every quad of the grid projected, nothing drawn.
 void BM_Projection2116(benchmark::State& state) {
     StartEngine();
@@ -140,7 +185,7 @@ void BM_Projection2116(benchmark::State& state) {
     Engine.ClearEachFrame = false;
     for (auto _ : state) {
         RenderFrame(Engine.VertexCount);
-        benchmark::DoNotOptimize(Engine.QuadX[4]);
+        benchmark::DoNotOptimize(std::as_const(Engine.QuadX[4]));
     }
     state.counters["ns/vertex"] = benchmark::Counter(
         double(state.iterations()) * GridVertices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -160,7 +205,7 @@ void BM_MoveAndProjection2116(benchmark::State& state) {
         Engine.PendingMove.DZ = dz;
         dz = -dz;
         RenderFrame(Engine.VertexCount);
-        benchmark::DoNotOptimize(Engine.QuadX[4]);
+        benchmark::DoNotOptimize(std::as_const(Engine.QuadX[4]));
     }
     state.counters["ns/vertex"] = benchmark::Counter(
         double(state.iterations()) * GridVertices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -4,6 +4,8 @@
 
 #include <ctime>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "platform/host.h"
 #include "tests/support/pc_test.h"
@@ -56,6 +58,25 @@ TEST(ReadingAt, BothGranularities) {
     for (const Case& c : cases) {
         ExpectReading(pc::ReadingAt(c.t, ClockGranularity::Exact), c.exact, c.t);
         ExpectReading(pc::ReadingAt(c.t, ClockGranularity::Bios), c.bios, c.t);
+    }
+}
+
+// A reading kept from the last call is only ever the one its own time
+// gives: times read forwards, backwards, around midnight and with the
+// granularity changing between calls, against the clock's rule written out.
+TEST(ReadingAt, AKeptReadingIsTheOneItsTimeGives) {
+    const auto want = [](uint64_t t, ClockGranularity g) {
+        t %= 86'400'000;
+        const uint64_t ticks = t * 1'193'182 / (65'536 * 1000);
+        return g == ClockGranularity::Exact ? t / 10 : ticks * 6'553'600 / 1'193'182;
+    };
+    std::vector<std::pair<uint64_t, ClockGranularity>> reads;
+    for (uint64_t t = 86'399'000; t <= 86'401'000; t += 3) reads.push_back({t, ClockGranularity::Bios});
+    for (uint64_t t = 2'000; t > 1'000; t -= 7) reads.push_back({t, ClockGranularity::Bios});
+    for (uint64_t t = 86'399'950; t <= 86'400'050; ++t) reads.push_back({t, ClockGranularity::Exact});
+    for (uint64_t t = 500; t < 700; ++t) reads.push_back({t, t % 3 == 0 ? ClockGranularity::Exact : ClockGranularity::Bios});
+    for (const auto& [t, g] : reads) {
+        EXPECT_EQ(HundredthsOf(pc::ReadingAt(t, g)), want(t, g)) << t << (g == ClockGranularity::Exact ? " exact" : " bios");
     }
 }
 
