@@ -54,6 +54,15 @@ bool StaysUnwrapped(uint16_t offset, const LineSteps& s) {
     return lowest >= 0 && highest < int32_t{pc::WindowSize};
 }
 
+// Whether both ends lie in columns 0 to 320 and rows 0 to 200, the box the
+// renderer clamps every corner to: a cheaper proof that nothing wraps. The
+// differences are then exact in 16 bits, minor <= major <= 320, and every
+// pixel lies in the ends' bounding box, so its offset stays within 0 to
+// 320 + 320 * 200 = 64,320, inside the window.
+bool InScreenBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    return LowU16(x1) <= 320 && LowU16(x2) <= 320 && LowU16(y1) <= 200 && LowU16(y2) <= 200;
+}
+
 // The same pixels without the error's step-by-step chain. After i steps the
 // error is i*minor - d(i)*major and stays in [0, major), so pixel i has taken
 // d(i) = floor(i*minor/major) diagonal steps and lies at
@@ -133,7 +142,7 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color) {
     const LineSteps steps{LowU16(Select16(steep, Abs16(dy), Abs16(dx))), LowU16(Select16(steep, Abs16(dx), Abs16(dy))),
                           Select16(steep, rowStep, sx), Add16(sx, rowStep)};
     const uint16_t offset = AddU16(LowU16(x1), 320 * int32_t{y1});
-    if (RasterShortcuts && StaysUnwrapped(offset, steps)) {
+    if (RasterShortcuts && (InScreenBox(x1, y1, x2, y2) || StaysUnwrapped(offset, steps))) {
         DrawUnwrapped(window, offset, steps, color);
     } else {
         StepLiterally(window, offset, steps, color);

@@ -144,6 +144,10 @@ TEST_F(LineOracle, ShortcutDrawsTheStepperPixels) {
         // The longest lines: the error near 65,535 and offsets far outside.
         {0, 0, 32767, 1}, {-16384, -16383, 16383, 16383}, {-16384, -16384, 16383, 16383},
         {0, 0, 32767, 32766}, {32767, 0, 0, 32767},
+        // The renderer's clamp box, columns 0 to 320 and rows 0 to 200: its
+        // corners, its right column (the next row's first pixels) and its
+        // bottom row (in the unshown tail).
+        {320, 200, 0, 0}, {0, 200, 320, 0}, {320, 0, 320, 200}, {0, 200, 320, 200}, {320, 199, 0, 200},
         // Differences that wrap, and -32768, whose absolute value is itself.
         {32767, 0, -32768, 1}, {-32768, 0, 0, 0}, {0, 0, -32768, 5}, {0, 0, 100, -32768},
         {0, 0, -32768, -32768}, {30000, 100, -30000, 120}, {5, 30000, 6, -30000},
