@@ -56,8 +56,9 @@ bool StaysUnwrapped(uint16_t offset, const LineSteps& s) {
 
 // Whether both ends lie in columns 0 to 320 and rows 0 to 200, the box the
 // renderer clamps every corner to: a cheaper proof that nothing wraps. The
-// differences are then exact in 16 bits, minor <= major <= 320, and every
-// pixel lies in the ends' bounding box, so its offset stays within 0 to
+// differences are then exact in 16 bits and minor <= major <= 320, so the
+// error cannot wrap; x and y each move one way only and end on (x2, y2), so
+// every pixel lies in the ends' bounding box and its offset within 0 to
 // 320 + 320 * 200 = 64,320, inside the window.
 bool InScreenBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     return LowU16(x1) <= 320 && LowU16(x2) <= 320 && LowU16(y1) <= 200 && LowU16(y2) <= 200;
@@ -98,11 +99,13 @@ uint64_t LongSlope(const LineSteps& s) {
     return s.minor == 0 ? 0 : ((uint64_t{s.minor} << 32) + s.major - 1) / s.major;
 }
 
+// A quarter of the wire frame's lines have fewer steps than this.
 constexpr int32_t ShortLine = 8;
 
 // A line of fewer than ShortLine steps as ShortLine pixels, the ones past
 // its end all pixel major again: the same bytes, with a trip count that
-// never changes, so the loop's exit is never mispredicted.
+// never changes, so the loop's exit is never mispredicted. Pixel i is
+// StepBySlope's, i * slope being its covered.
 void StepShort(uint8_t* start, const LineSteps& s, uint32_t slope, uint8_t color) {
     const int32_t across = int32_t{s.diagonal} - s.axial;
 #pragma GCC unroll 8

@@ -1,6 +1,6 @@
 // Division by a small divisor as a multiply by its reciprocal: the line
-// drawer's slope and the edge walker's rows, without the divide instruction
-// that would stall the start of every short line and edge.
+// drawer's slope and the edge walker's run length, without the divide
+// instruction at the start of every short line and edge.
 #pragma once
 
 #include <array>
