@@ -9,6 +9,7 @@
 #include "vga/aside.h"
 #include "vga/block_fill.h"
 #include "vga/framebuffer.h"
+#include "vga/reciprocal.h"
 #include "vga/shortcuts.h"
 #include "vga/sign.h"
 
@@ -54,6 +55,16 @@ bool StaysUnwrapped(uint16_t offset, const LineSteps& s) {
     return lowest >= 0 && highest < int32_t{pc::WindowSize};
 }
 
+// Whether both ends lie in columns 0 to 320 and rows 0 to 200, the box the
+// renderer clamps every corner to: a cheaper proof that nothing wraps. The
+// differences are then exact in 16 bits and minor <= major <= 320, so the
+// error cannot wrap; x and y each move one way only and end on (x2, y2), so
+// every pixel lies in the ends' bounding box and its offset within 0 to
+// 320 + 320 * 200 = 64,320, inside the window.
+bool InScreenBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    return LowU16(x1) <= 320 && LowU16(x2) <= 320 && LowU16(y1) <= 200 && LowU16(y2) <= 200;
+}
+
 // The same pixels without the error's step-by-step chain. After i steps the
 // error is i*minor - d(i)*major and stays in [0, major), so pixel i has taken
 // d(i) = floor(i*minor/major) diagonal steps and lies at
@@ -64,8 +75,7 @@ bool StaysUnwrapped(uint16_t offset, const LineSteps& s) {
 // is d(i) exactly whenever major^2 <= 2^Fraction. i*m stays below
 // (major + 1) * 2^Fraction, which Fixed must hold.
 template <typename Fixed, int Fraction>
-void StepBySlope(uint8_t* start, const LineSteps& s, uint8_t color) {
-    const Fixed slope = s.minor == 0 ? 0 : ((Fixed{s.minor} << Fraction) + s.major - 1) / s.major;
+void StepBySlope(uint8_t* start, const LineSteps& s, Fixed slope, uint8_t color) {
     const int32_t across = int32_t{s.diagonal} - s.axial;
     Fixed covered = 0;  // i * slope
     // Two pixels a turn: long lines gain a tenth, the short ones lose nothing.
@@ -76,19 +86,48 @@ void StepBySlope(uint8_t* start, const LineSteps& s, uint8_t color) {
     }
 }
 
-// A line whose offsets and error never wrap. Up to 256 steps (nearly every
-// line of the demo) the slope is 16.16 from a 32-bit division: 256^2 = 2^16,
-// and 257 * 2^16 fits 32 bits. Longer ones, up to 32,768 steps, take 32.32
-// in 64 bits: 32,768^2 < 2^32, and 32,769 * 2^32 fits. A horizontal line
-// (no diagonal step, axial = +-1) is one fill of its major + 1 bytes.
+// The 16.16 slope of a line of at most 256 steps: 256^2 = 2^16, and
+// 257 * 2^16 fits 32 bits. The ceiling is the floor of
+// (minor * 2^16 + major - 1) / major, a dividend below 2^25 and a divisor of
+// at most 256: a multiply by the reciprocal gives it (vga/reciprocal.h).
+uint32_t ShortSlope(const LineSteps& s) {
+    return s.minor == 0 ? 0 : DivideSmall((uint32_t{s.minor} << 16) + s.major - 1, s.major);
+}
+
+// Longer lines, up to 32,768 steps, take 32.32 in 64 bits: 32,768^2 < 2^32,
+// and 32,769 * 2^32 fits.
+uint64_t LongSlope(const LineSteps& s) {
+    return s.minor == 0 ? 0 : ((uint64_t{s.minor} << 32) + s.major - 1) / s.major;
+}
+
+// A quarter of the wire frame's lines have fewer steps than this.
+constexpr int32_t ShortLine = 8;
+
+// A line of fewer than ShortLine steps as ShortLine pixels, the ones past
+// its end all pixel major again: the same bytes, with a trip count that
+// never changes, so the loop's exit is never mispredicted. Pixel i is
+// StepBySlope's, i * slope being its covered.
+void StepShort(uint8_t* start, const LineSteps& s, uint32_t slope, uint8_t color) {
+    const int32_t across = int32_t{s.diagonal} - s.axial;
+#pragma GCC unroll 8
+    for (int32_t n = 0; n < ShortLine; ++n) {
+        const int32_t i = std::min(n, int32_t{s.major});
+        start[i * s.axial + static_cast<int32_t>((static_cast<uint32_t>(i) * slope) >> 16) * across] = color;
+    }
+}
+
+// A line whose offsets and error never wrap. A horizontal line (no
+// diagonal step, axial = +-1) is one fill of its major + 1 bytes.
 void DrawUnwrapped(uint8_t* window, uint16_t offset, const LineSteps& s, uint8_t color) {
     uint8_t* const start = window + offset;
     if (s.minor == 0 && (s.axial == 1 || s.axial == -1)) {
         FillBytes(s.axial > 0 ? start : start - s.major, color, uint32_t{s.major} + 1);
-    } else if (s.major <= 256) {
-        StepBySlope<uint32_t, 16>(start, s, color);
+    } else if (s.major < ShortLine) {
+        StepShort(start, s, ShortSlope(s), color);
+    } else if (s.major <= ReciprocalDivisors) {
+        StepBySlope<uint32_t, 16>(start, s, ShortSlope(s), color);
     } else {
-        StepBySlope<uint64_t, 32>(start, s, color);
+        StepBySlope<uint64_t, 32>(start, s, LongSlope(s), color);
     }
 }
 
@@ -108,7 +147,7 @@ void Draw(uint8_t* window, const LineArgs& a) {
     const LineSteps steps{LowU16(Select16(steep, Abs16(dy), Abs16(dx))), LowU16(Select16(steep, Abs16(dx), Abs16(dy))),
                           Select16(steep, rowStep, sx), Add16(sx, rowStep)};
     const uint16_t offset = AddU16(LowU16(a.X1), 320 * int32_t{a.Y1});
-    if (RasterShortcuts && StaysUnwrapped(offset, steps)) {
+    if (RasterShortcuts && (InScreenBox(a.X1, a.Y1, a.X2, a.Y2) || StaysUnwrapped(offset, steps))) {
         DrawUnwrapped(window, offset, steps, a.Color);
     } else {
         StepLiterally(window, offset, steps, a.Color);

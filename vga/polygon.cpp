@@ -10,6 +10,7 @@
 #include "vga/aside.h"
 #include "vga/block_fill.h"
 #include "vga/framebuffer.h"
+#include "vga/reciprocal.h"
 #include "vga/shortcuts.h"
 #include "vga/sign.h"
 
@@ -70,8 +71,12 @@ void WalkFlat(int16_t x1, int16_t y1, int16_t sx, int16_t sy, int32_t major, int
         RecordRun(y1, Low16(std::min<int32_t>(x1, x2)), Low16(std::max<int32_t>(x1, x2)));
         return;
     }
-    const int32_t whole = major / minor;
-    const int32_t extra = major % minor;
+    // Most edges are a few rows: their quotient comes from a multiply by
+    // the row count's reciprocal (vga/reciprocal.h; major < 2^15 < 2^25).
+    const auto whole = static_cast<int32_t>(minor <= int32_t{ReciprocalDivisors}
+                                                ? DivideSmall(static_cast<uint32_t>(major), static_cast<uint32_t>(minor))
+                                                : static_cast<uint32_t>(major / minor));
+    const int32_t extra = major - whole * minor;
     int32_t debt = 0;
     int32_t x = x1;
     int16_t y = y1;

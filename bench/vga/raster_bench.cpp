@@ -147,6 +147,38 @@ void BM_DrawLineDemoMix(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawLineDemoMix)->Apply(Repeated);
 
+// The wire frame's common lines: half the demo's are at most 14 steps
+// long and three quarters at most 26, where the per-line work, not the
+// pixels, decides the time. Every direction, all on the screen.
+std::vector<std::array<int16_t, 4>> ShortLines() {
+    std::mt19937 random(184);
+    std::uniform_int_distribution<int> column(30, 289), row(30, 169), length(0, 26), share(0, 100);
+    std::vector<std::array<int16_t, 4>> lines;
+    while (lines.size() < 4096) {
+        const int major = length(random), minor = std::uniform_int_distribution<int>(0, major)(random);
+        const bool steep = share(random) < 50;
+        const int sx = share(random) < 50 ? -1 : 1, sy = share(random) < 50 ? -1 : 1;
+        const int x1 = column(random), y1 = row(random);
+        const int x2 = x1 + sx * (steep ? minor : major), y2 = y1 + sy * (steep ? major : minor);
+        lines.push_back({static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2)});
+    }
+    return lines;
+}
+
+// Per line of the set above.
+void BM_DrawLineShortMix(benchmark::State& state) {
+    PowerOnInMode13();
+    const auto lines = ShortLines();
+    uint8_t color = 0;
+    for (auto _ : state) {
+        ++color;
+        for (const auto& [x1, y1, x2, y2] : lines) DrawLine(x1, y1, x2, y2, color);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lines.size()));
+}
+BENCHMARK(BM_DrawLineShortMix)->Apply(Repeated);
+
 // Filled quads as the demo fills them (about 58,000 in a run): 4 to 26
 // rows, tilted every way, a few of them partly off the screen.
 std::vector<std::array<Point, 4>> DemoLikeQuads() {

@@ -144,6 +144,10 @@ TEST_F(LineOracle, ShortcutDrawsTheStepperPixels) {
         // The longest lines: the error near 65,535 and offsets far outside.
         {0, 0, 32767, 1}, {-16384, -16383, 16383, 16383}, {-16384, -16384, 16383, 16383},
         {0, 0, 32767, 32766}, {32767, 0, 0, 32767},
+        // The renderer's clamp box, columns 0 to 320 and rows 0 to 200: its
+        // corners, its right column (the next row's first pixels) and its
+        // bottom row (in the unshown tail).
+        {320, 200, 0, 0}, {0, 200, 320, 0}, {320, 0, 320, 200}, {0, 200, 320, 200}, {320, 199, 0, 200},
         // Differences that wrap, and -32768, whose absolute value is itself.
         {32767, 0, -32768, 1}, {-32768, 0, 0, 0}, {0, 0, -32768, 5}, {0, 0, 100, -32768},
         {0, 0, -32768, -32768}, {30000, 100, -30000, 120}, {5, 30000, 6, -30000},
@@ -156,6 +160,30 @@ TEST_F(LineOracle, ShortcutDrawsTheStepperPixels) {
         return static_cast<int16_t>(pick(random) == 0 ? any(random) : near(random));
     };
     for (int trial = 0; trial < 3000; ++trial) ExpectLiteralPixels(coordinate(), coordinate(), coordinate(), coordinate());
+}
+
+TEST_F(LineOracle, EveryShortLineDrawsTheStepperPixels) {
+    // Every direction and length up to 9 steps, where the short lines' fixed
+    // trip count and the longer ones' loop meet; in the middle of the
+    // screen and at the window's end, where the stepper's wrap takes over.
+    for (const auto& [x, y] : {std::array<int16_t, 2>{160, 100}, {318, 204}, {2, 0}}) {
+        for (int dy = -9; dy <= 9; ++dy) {
+            for (int dx = -9; dx <= 9; ++dx) {
+                ExpectLiteralPixels(x, y, static_cast<int16_t>(x + dx), static_cast<int16_t>(y + dy));
+            }
+        }
+    }
+}
+
+TEST_F(LineOracle, SlopesAroundTheirFormatChangeDrawTheStepperPixels) {
+    // Up to 256 steps the slope comes from a reciprocal, past it from a
+    // division: lengths on both sides, with the rises most at risk.
+    for (int major = 1; major <= 300; ++major) {
+        for (int minor : {0, 1, 2, major / 3, major / 2, major - 1, major}) {
+            ASSERT_NO_FATAL_FAILURE(ExpectLiteralPixels(0, 0, static_cast<int16_t>(major), static_cast<int16_t>(minor)));
+            ASSERT_NO_FATAL_FAILURE(ExpectLiteralPixels(319, 0, static_cast<int16_t>(319 - minor), static_cast<int16_t>(major)));
+        }
+    }
 }
 
 // Per row, the least and greatest x a walk visits, for rows 0 to 199.

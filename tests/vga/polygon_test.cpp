@@ -221,6 +221,23 @@ TEST_F(Polygon, EdgeWalkMatchesTheStepByStepWalkAtTheEdgeCases) {
     }
 }
 
+TEST_F(Polygon, EdgeWalkMatchesTheStepByStepWalkForEveryShortEdge) {
+    // Every edge of up to 40 columns and 12 rows: the runs, their quotient
+    // by the row count's reciprocal and the last row of each.
+    for (int dy = -12; dy <= 12; ++dy) {
+        for (int dx = -40; dx <= 40; ++dx) {
+            ASSERT_NO_FATAL_FAILURE(
+                ExpectTheLiteralWalk(StaggeredRows(), 100, 90, static_cast<int16_t>(100 + dx), static_cast<int16_t>(90 + dy)));
+        }
+    }
+    // Flat edges of 255 to 258 rows, where the quotient changes from the
+    // reciprocal to a division.
+    for (const auto& [x1, y1, x2, y2] : {std::array<int16_t, 4>{0, -30, 300, 225}, {0, -30, 300, 226}, {0, -30, 300, 227},
+                                         {300, 228, 0, -30}, {-100, -50, 500, 206}, {-100, -50, 32000, 207}}) {
+        ASSERT_NO_FATAL_FAILURE(ExpectTheLiteralWalk(StaggeredRows(), x1, y1, x2, y2));
+    }
+}
+
 TEST_F(Polygon, FillsTheRowsOfTheStepByStepWalk) {
     // Whole quads against the literal walk and one clipped span per row,
     // written byte by byte: the table, the clip, the merged stretches and
