@@ -1,6 +1,8 @@
 // Writing the GIF: each frame is only the rectangle that changed since the
 // frame before, with its own colour table when the palette is not the
 // global one (the VGA's default palette, which also holds the text colours).
+// The images are compressed on worker threads, several at once (each
+// image's compression stands alone), and written in order as they are done.
 #include "host/record/gif.h"
 
 #include <gif_lib.h>
@@ -8,9 +10,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +24,7 @@
 #include "host/record/gif_lzw.h"
 #include "host/record/pending_file.h"
 #include "host/record/gif_timeline.h"
+#include "host/record/quiet_thread.h"
 
 namespace {
 
@@ -52,6 +58,122 @@ using ColorTable = std::unique_ptr<ColorMapObject, TableFreer>;
 // Colours a picture's pixels can use: the text screen only the 16 text colours.
 int ColorsUsed(const Picture& picture) { return picture.Text ? 16 : 256; }
 
+// One image of the GIF between the timeline and the file: what it shows,
+// its pixels to compress, and once compressed, its data blocks.
+struct PendingImage {
+    Rect Area;                     // in the picture's pixels
+    int Scale = 1;                 // canvas pixels to a picture's pixel, each way
+    uint64_t Delay = 0;
+    bool Local = false;            // with its own colour table, from Palette
+    bool Text = false;
+    std::array<Rgb, 256> Palette{};
+    int BitsPerPixel = 8;          // of the colour table the image is read with
+    std::vector<uint8_t> Pixels;   // Area's pixels, row by row
+    std::vector<uint8_t> Blocks;   // the compressed image
+    bool Done = false;             // Blocks is complete (guarded by the pool's mutex)
+};
+
+// The workers that compress the images, in a ring of images on their way to
+// the file: the recorder fills the next free one and queues it, a worker
+// compresses it, and the recorder writes them in the order queued.
+class CompressionPool {
+public:
+    CompressionPool() {
+        const unsigned cores = std::thread::hardware_concurrency();
+        const size_t workers = std::clamp<size_t>(cores > 1 ? cores - 1 : 1, 1, MaxWorkers);
+        Ring_.resize(2 * workers + 2);
+        try {
+            for (size_t k = 0; k < workers; ++k) Workers_.push_back(StartQuietThread([this] { Work(); }));
+        } catch (...) {
+            Stop();
+            throw;
+        }
+    }
+    ~CompressionPool() { Stop(); }
+    CompressionPool(const CompressionPool&) = delete;
+    CompressionPool& operator=(const CompressionPool&) = delete;
+
+    // Whether every image of the ring is queued and not yet written.
+    bool Full() const { return Queued_ - Written_ == Ring_.size(); }
+    bool Empty() const { return Queued_ == Written_; }
+    // The image to fill before Queue; the ring must not be full.
+    PendingImage& Next() { return Ring_[Queued_ % Ring_.size()]; }
+    void Queue() {
+        {
+            const std::lock_guard lock(Mutex_);
+            Ring_[Queued_ % Ring_.size()].Done = false;
+            ++Queued_;
+        }
+        WorkCame_.notify_one();
+    }
+    // The oldest image not yet written, once compressed (waiting for it when
+    // wait, else nullptr when it is not done); Written() lets it go.
+    PendingImage* Oldest(bool wait) {
+        if (Empty()) return nullptr;
+        PendingImage& image = Ring_[Written_ % Ring_.size()];
+        std::unique_lock lock(Mutex_);
+        if (wait) ImageDone_.wait(lock, [&] { return image.Done; });
+        return image.Done ? &image : nullptr;
+    }
+    void Written() { ++Written_; }
+
+private:
+    static constexpr size_t MaxWorkers = 8;
+
+    void Work() {
+        GifLzw lzw;
+        std::vector<uint8_t> row;
+        std::unique_lock lock(Mutex_);
+        for (;;) {
+            WorkCame_.wait(lock, [&] { return Stopping_ || Taken_ < Queued_; });
+            if (Stopping_) return;
+            PendingImage& image = Ring_[Taken_++ % Ring_.size()];
+            lock.unlock();
+            Compress(image, lzw, row);
+            lock.lock();
+            image.Done = true;
+            ImageDone_.notify_one();
+        }
+    }
+
+    static void Compress(PendingImage& image, GifLzw& lzw, std::vector<uint8_t>& row) {
+        const size_t width = size_t(image.Area.W), scale = size_t(image.Scale);
+        row.resize(width * scale);
+        lzw.Begin(image.BitsPerPixel);
+        for (int y = 0; y < image.Area.H; ++y) {
+            const uint8_t* source = image.Pixels.data() + size_t(y) * width;
+            if (scale == 2) {
+                for (size_t x = 0; x < width; ++x) row[2 * x] = row[2 * x + 1] = source[x];
+            } else {
+                std::memcpy(row.data(), source, width);
+            }
+            for (size_t copy = 0; copy < scale; ++copy) lzw.Put(row.data(), row.size());
+        }
+        lzw.End();
+        lzw.TakeBlocks(image.Blocks);
+    }
+
+    void Stop() {
+        {
+            const std::lock_guard lock(Mutex_);
+            Stopping_ = true;
+        }
+        WorkCame_.notify_all();
+        for (std::thread& worker : Workers_) worker.join();
+        Workers_.clear();
+    }
+
+    std::vector<PendingImage> Ring_;
+    std::mutex Mutex_;
+    std::condition_variable WorkCame_;   // an image was queued, or the pool stops
+    std::condition_variable ImageDone_;  // a worker finished an image
+    uint64_t Queued_ = 0;                // images queued so far (changed by the recorder, under the mutex)
+    uint64_t Taken_ = 0;                 // of those, taken by a worker (under the mutex)
+    uint64_t Written_ = 0;               // of those, written (the recorder's own)
+    bool Stopping_ = false;
+    std::vector<std::thread> Workers_;
+};
+
 class GifRecorder final : public CapturingRecorder, GifFrameSink {
 public:
     explicit GifRecorder(const std::string& path);
@@ -68,7 +190,12 @@ private:
     // is skipped, and the next Capture or Complete reports it.
     void Fail();
     Rect Changed(const Picture& picture) const;
-    void WriteImage(const Picture& picture, Rect rect, uint64_t delay, bool local);
+    // Queues the image of rect of the picture, shown for delay, for
+    // compression; the images compressed are written on the way.
+    void QueueImage(const Picture& picture, Rect rect, uint64_t delay, bool local);
+    // Writes the images compressed, in order; all of them when all.
+    void WriteImages(bool all);
+    void WriteImage(const PendingImage& image);
 
     // Destroyed in reverse: an unfinished GIF is closed, then its file, and
     // the temporary file goes.
@@ -85,11 +212,11 @@ private:
     std::array<Rgb, 256> Global_{};       // the global colour table
     ColorTable Table_;                    // scratch for a frame's own colour table
     ColorTable TextTable_;                // the same for a text picture's 16 colours
-    std::vector<GifPixelType> Row_;       // one canvas row
-    GifLzw Lzw_;                          // the compression of one image
+    // Last: its workers stop before anything they use goes.
+    CompressionPool Pool_;
 };
 
-GifRecorder::GifRecorder(const std::string& path) : File_(path), Row_(CanvasWidth) {
+GifRecorder::GifRecorder(const std::string& path) : File_(path) {
     Out_.reset(fdopen(File_.TakeDescriptor(), "wb"));
     if (Out_ == nullptr) throw HostError(RecordingError(path));
     int error = 0;
@@ -147,6 +274,7 @@ bool GifRecorder::Capture(uint64_t ms, Picture& picture, std::string& why) {
 
 bool GifRecorder::Complete(uint64_t ms, std::string& why) {
     Timeline_.Finish((ms + CaptureSpanMs / 2) / CaptureSpanMs);
+    WriteImages(true);
     if (!Failure_.empty()) {
         why = Failure_;
         return false;
@@ -220,51 +348,71 @@ Rect GifRecorder::Changed(const Picture& picture) const {
     return {left, top, right - left + 1, bottom - top + 1};
 }
 
-void GifRecorder::WriteImage(const Picture& picture, Rect rect, uint64_t delay, bool local) {
+void GifRecorder::QueueImage(const Picture& picture, Rect rect, uint64_t delay, bool local) {
     if (!Failure_.empty()) return;  // nothing more goes to a file that failed
-    const int scale = picture.Text ? 1 : 2;  // mode 13h is doubled both ways
+    if (Pool_.Full()) WriteImages(false);
+    PendingImage& image = Pool_.Next();
+    image.Area = rect;
+    image.Scale = picture.Text ? 1 : 2;  // mode 13h is doubled both ways
+    image.Delay = delay;
+    image.Local = local;
+    image.Text = picture.Text;
+    image.Palette = picture.Palette;
+    // The colour table the image's pixels are read with: its own, or the global one.
+    image.BitsPerPixel = local ? (picture.Text ? TextTable_ : Table_)->BitsPerPixel : Gif_->SColorMap->BitsPerPixel;
+    image.Pixels.resize(size_t(rect.W) * size_t(rect.H));
+    for (int y = 0; y < rect.H; ++y) {
+        std::memcpy(image.Pixels.data() + size_t(y) * size_t(rect.W),
+                    picture.Pixels.data() + size_t(rect.Y + y) * size_t(picture.Width) + size_t(rect.X), size_t(rect.W));
+    }
+    Pool_.Queue();
+    WriteImages(false);
+}
+
+void GifRecorder::WriteImages(bool all) {
+    // When the ring is full, the oldest image is waited for.
+    bool wait = all || Pool_.Full();
+    while (PendingImage* image = Pool_.Oldest(wait)) {
+        WriteImage(*image);
+        Pool_.Written();
+        wait = all;
+    }
+}
+
+void GifRecorder::WriteImage(const PendingImage& image) {
+    if (!Failure_.empty()) return;  // nothing more goes to a file that failed
+    const int scale = image.Scale;
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.UserInputFlag = false;
-    control.DelayTime = int(delay);
+    control.DelayTime = int(image.Delay);
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     const size_t length = EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(Gif_.get(), GRAPHICS_EXT_FUNC_CODE, int(length), extension) == GIF_ERROR) return Fail();
 
     ColorMapObject* table = nullptr;
-    if (!local && Gif_->Image.ColorMap != nullptr) {
+    if (!image.Local && Gif_->Image.ColorMap != nullptr) {
         // giflib drops its copy of the last frame's own table, unfreed, when
         // a frame comes without one; it is freed here instead.
         GifFreeMapObject(Gif_->Image.ColorMap);
         Gif_->Image.ColorMap = nullptr;
     }
-    if (local) {
-        table = picture.Text ? TextTable_.get() : Table_.get();
+    if (image.Local) {
+        table = image.Text ? TextTable_.get() : Table_.get();
         for (int i = 0; i < table->ColorCount; ++i) {
-            const Rgb& c = picture.Palette[size_t(i)];
+            const Rgb& c = image.Palette[size_t(i)];
             table->Colors[i] = {c.r, c.g, c.b};
         }
     }
+    const Rect rect = image.Area;
     if (EGifPutImageDesc(Gif_.get(), rect.X * scale, rect.Y * scale, rect.W * scale, rect.H * scale, false, table) ==
         GIF_ERROR)
         return Fail();
-    // The pixels are compressed here, to the very bytes giflib's encoder
-    // makes, and handed to giflib as compressed blocks.
+    // The pixels were compressed to the very bytes giflib's encoder makes,
+    // and go to giflib as compressed blocks.
     const ColorMapObject* map = Gif_->Image.ColorMap != nullptr ? Gif_->Image.ColorMap : Gif_->SColorMap;
-    Lzw_.Begin(map->BitsPerPixel);
-    for (int y = rect.Y; y < rect.Y + rect.H; ++y) {
-        const uint8_t* source = picture.Pixels.data() + size_t(y) * size_t(picture.Width) + size_t(rect.X);
-        GifPixelType* row = Row_.data();
-        if (scale == 2) {
-            for (int x = 0; x < rect.W; ++x) row[2 * x] = row[2 * x + 1] = source[x];
-        } else {
-            std::memcpy(row, source, size_t(rect.W));
-        }
-        for (int copy = 0; copy < scale; ++copy) Lzw_.Put(row, size_t(rect.W * scale));
-    }
-    Lzw_.End();
-    const std::vector<uint8_t>& blocks = Lzw_.Blocks();
+    const std::vector<uint8_t>& blocks = image.Blocks;
     for (size_t at = 0; at < blocks.size(); at += size_t(blocks[at]) + 1) {
         const int put = at == 0 ? EGifPutCode(Gif_.get(), std::max(2, map->BitsPerPixel), &blocks[at])
                                 : EGifPutCodeNext(Gif_.get(), &blocks[at]);
@@ -277,7 +425,7 @@ void GifRecorder::EmitFrame(int slot, uint64_t delay) {
     Picture& picture = Slots_[slot];
     const Rect rect = Changed(picture);
     const bool local = !SamePalette(picture.Palette, Global_, ColorsUsed(picture));
-    WriteImage(picture, rect, std::min(delay, LongestDelay), local);
+    QueueImage(picture, rect, std::min(delay, LongestDelay), local);
     // The slot is free again: the picture becomes the canvas, the old canvas
     // its storage.
     std::swap(Canvas_, picture);
@@ -286,7 +434,7 @@ void GifRecorder::EmitFrame(int slot, uint64_t delay) {
     // A picture shown longer than one delay can hold goes on in one-pixel
     // frames that change nothing.
     for (delay -= std::min(delay, LongestDelay); delay > 0; delay -= std::min(delay, LongestDelay))
-        WriteImage(Canvas_, {0, 0, 1, 1}, std::min(delay, LongestDelay), CanvasLocal_);
+        QueueImage(Canvas_, {0, 0, 1, 1}, std::min(delay, LongestDelay), CanvasLocal_);
 }
 
 }  // namespace

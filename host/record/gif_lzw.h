@@ -19,6 +19,8 @@ public:
     // The data sub-blocks so far, each a length byte and that many bytes,
     // without the empty block that ends them.
     const std::vector<uint8_t>& Blocks() const { return Blocks_; }
+    // Hands the blocks over to out, whose storage the next image reuses.
+    void TakeBlocks(std::vector<uint8_t>& out) { out.swap(Blocks_); }
 
 private:
     static constexpr int MaxCode = 4095;          // codes are 12 bits at most

@@ -1,12 +1,14 @@
 // Piping the captured pictures to ffmpeg as a live Matroska stream of raw
 // 4:2:0 pictures, each with its own time: only pictures that changed are
 // sent and encoded, and the video keeps them at the run's times (a
-// variable frame rate). The pictures go at 640 x 400 (mode 13h's doubled
-// exactly, text mode's as they are), through the palette turned straight
-// into Y'CbCr (BT.601, limited range) by a 256-entry table; ffmpeg widens
-// them to the 4:3 picture of 960 x 720 with hard pixel edges. A third of the
-// bytes of a 960 x 720 stream, and no smoothing for the encoder to spend
-// bits on.
+// variable frame rate). The pictures go at the video's own 4:3 size of
+// 960 x 720, made here with hard pixel edges: the palette turned straight
+// into Y'CbCr (BT.601, limited range) by a 256-entry table, drawn at
+// 640 x 400 (mode 13h's doubled exactly, text mode's as they are), and
+// widened by taking the nearest pixel (3 wide, 3 or 4 high in mode 13h),
+// the very pixels ffmpeg's own nearest-neighbour scaling gives. ffmpeg
+// then only encodes, on all its threads, and the pictures are made and
+// sent on a thread of the recorder's own while the demo plays on.
 #include "host/record/video.h"
 
 #include <fcntl.h>
@@ -19,9 +21,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -29,16 +34,17 @@
 #include "host/host_error.h"
 #include "host/record/capture.h"
 #include "host/record/pending_file.h"
+#include "host/record/quiet_thread.h"
 #include "host/screen/scale_taps.h"
 
 extern char** environ;
 
 namespace {
 
-constexpr int FrameWidth = 640, FrameHeight = 400;  // what ffmpeg is sent
-constexpr const char* VideoSize = "scale=960:720:flags=neighbor,setsar=1";  // what it encodes, pixels 3 wide, 3 or 4 high
-constexpr size_t LumaBytes = size_t(FrameWidth) * FrameHeight;
-constexpr size_t FrameBytes = LumaBytes * 3 / 2;      // Y, then Cb and Cr at half size each way
+constexpr int FrameWidth = 640, FrameHeight = 400;    // the pictures drawn first
+constexpr size_t VideoWidth = 960, VideoHeight = 720;  // what ffmpeg is sent, and encodes
+constexpr size_t VideoLumaBytes = VideoWidth * VideoHeight;
+constexpr size_t VideoBytes = VideoLumaBytes * 3 / 2;  // Y, then Cb and Cr at half size each way
 
 // The Matroska stream: EBML elements, an ID then the size as a variable-length integer.
 void PutId(std::vector<uint8_t>& out, uint32_t id) {
@@ -86,8 +92,8 @@ std::vector<uint8_t> StreamStart() {
     PutString(info, 0x4D80, "nk3d");   // MuxingApp
     PutString(info, 0x5741, "nk3d");   // WritingApp
     PutBytes(out, 0x1549A966, info);
-    PutUint(video, 0xB0, FrameWidth);
-    PutUint(video, 0xBA, FrameHeight);
+    PutUint(video, 0xB0, VideoWidth);
+    PutUint(video, 0xBA, VideoHeight);
     PutString(video, 0x2EB524, "I420");  // ColourSpace
     PutUint(track, 0xD7, 1);           // TrackNumber
     PutUint(track, 0x73C5, 1);         // TrackUID
@@ -104,7 +110,7 @@ std::vector<uint8_t> StreamStart() {
 std::vector<uint8_t> ClusterStart(uint64_t ms) {
     std::vector<uint8_t> timecode, out;
     PutUint(timecode, 0xE7, ms);
-    const uint64_t block = 4 + FrameBytes;  // track 1, time 0 from the cluster's, key frame
+    const uint64_t block = 4 + VideoBytes;  // track 1, time 0 from the cluster's, key frame
     std::vector<uint8_t> blockHeader;
     PutId(blockHeader, 0xA3);  // SimpleBlock
     PutSize(blockHeader, block);
@@ -128,84 +134,116 @@ YCbCr YCbCrOf(Rgb c) {
             level(128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255)};
 }
 
-// The window's sharp scaling (the same taps: whole factors with hard pixel
-// edges, smoothed over the last fractional step; both modes' pictures fit
-// the stream's size by whole factors, so nothing is smoothed) drawn straight into the
-// three planes of a 4:2:0 picture: each plane scaled at full size, Cb and
-// Cr then averaged over 2 x 2 blocks. The blend is the window's, one
-// channel at a time.
-class PlaneScaler {
+// The pictures painted into the video's 4:2:0 planes, as two steps would
+// make them: first the picture drawn at 640 x 400, each plane at full size
+// by the window's sharp scaling (its taps; both modes' pictures fit by
+// whole factors, so nothing is smoothed) and Cb and Cr then averaged over
+// 2 x 2 blocks; then that picture widened by the nearest pixel: target
+// pixel i of n takes pixel floor((i + 1/2) * m / n) of m, across and down,
+// plane by plane (ffmpeg's nearest-neighbour scaling, pixel for pixel). The
+// two steps are one here: each video pixel is looked up in the picture
+// through the maps of both. A picture row that did not change leaves its
+// video rows as they are, and a video row that takes the same picture rows
+// as the row above is a copy of it.
+class VideoPainter {
 public:
-    // Allocates: called only when the source size changes (a mode switch).
-    void Plan(int width, int height) {
-        Width_ = width, Height_ = height;
-        PlanTaps(width, FrameWidth, WholeFactor(width, FrameWidth, MaxWholeFactor), Columns_);
-        PlanTaps(height, FrameHeight, WholeFactor(height, FrameHeight, MaxWholeFactor), Rows_);
-        for (auto& plane : Across_) plane.assign(size_t(height) * FrameWidth, 0);
-    }
-    bool PlannedFor(int width, int height) const { return Width_ == width && Height_ == height; }
+    // Paints picture over the last one painted into video.
+    void Paint(const Picture& picture, uint8_t* video) {
+        if (picture.Width != Width_ || picture.Height != Height_) Plan(picture.Width, picture.Height);
+        YCbCr table[256];
+        for (size_t i = 0; i < 256; ++i) table[i] = YCbCrOf(picture.Palette[i]);
+        const bool all = !HasLast_ || std::memcmp(table, Table_, sizeof table) != 0;
+        std::memcpy(Table_, table, sizeof table);
+        HasLast_ = true;
+        const size_t width = size_t(Width_);
+        for (size_t row = 0; row < size_t(Height_); ++row) {
+            const uint8_t* now = picture.Pixels.data() + row * width;
+            uint8_t* last = Last_.data() + row * width;
+            Changed_[row] = all || std::memcmp(now, last, width) != 0;
+            if (Changed_[row]) std::memcpy(last, now, width);
+        }
+        const uint8_t* pixels = picture.Pixels.data();
 
-    void Draw(const uint8_t* pixels, const YCbCr* table, uint8_t* frame) {
-        Across(pixels, table);
-        uint8_t* luma = frame;
-        for (int y = 0; y < FrameHeight; ++y) Down(0, y, luma + size_t(y) * FrameWidth);
-        uint8_t* chroma[2] = {frame + LumaBytes, frame + LumaBytes + LumaBytes / 4};
-        for (int plane = 1; plane <= 2; ++plane) {
-            for (int y = 0; y < FrameHeight; y += 2) {
-                Down(plane, y, Top_);
-                Down(plane, y + 1, Bottom_);
-                uint8_t* out = chroma[plane - 1] + size_t(y / 2) * (FrameWidth / 2);
-                for (int x = 0; x < FrameWidth / 2; ++x) {
-                    out[x] = uint8_t((Top_[2 * x] + Top_[2 * x + 1] + Bottom_[2 * x] + Bottom_[2 * x + 1] + 2) >> 2);
-                }
+        for (size_t y = 0; y < VideoHeight; ++y) {
+            const uint16_t row = LumaRows_[y];
+            if (!Changed_[row]) continue;
+            uint8_t* out = video + y * VideoWidth;
+            if (y > 0 && LumaRows_[y - 1] == row) {
+                std::memcpy(out, out - VideoWidth, VideoWidth);
+                continue;
+            }
+            const uint8_t* in = pixels + row * width;
+            for (size_t x = 0; x < VideoWidth; ++x) out[x] = table[in[LumaColumns_[x]]].Y;
+        }
+
+        constexpr size_t ChromaWidth = VideoWidth / 2, ChromaHeight = VideoHeight / 2;
+        uint8_t* cbPlane = video + VideoLumaBytes;
+        uint8_t* crPlane = cbPlane + VideoLumaBytes / 4;
+        for (size_t y = 0; y < ChromaHeight; ++y) {
+            const Pair rows = ChromaRows_[y];
+            if (!Changed_[rows.A] && !Changed_[rows.B]) continue;
+            uint8_t* cb = cbPlane + y * ChromaWidth;
+            uint8_t* cr = crPlane + y * ChromaWidth;
+            if (y > 0 && ChromaRows_[y - 1].A == rows.A && ChromaRows_[y - 1].B == rows.B) {
+                std::memcpy(cb, cb - ChromaWidth, ChromaWidth);
+                std::memcpy(cr, cr - ChromaWidth, ChromaWidth);
+                continue;
+            }
+            const uint8_t* top = pixels + rows.A * width;
+            const uint8_t* bottom = pixels + rows.B * width;
+            for (size_t x = 0; x < ChromaWidth; ++x) {
+                const Pair columns = ChromaColumns_[x];
+                const YCbCr& p = table[top[columns.A]];
+                const YCbCr& q = table[top[columns.B]];
+                const YCbCr& r = table[bottom[columns.A]];
+                const YCbCr& t = table[bottom[columns.B]];
+                cb[x] = uint8_t((p.Cb + q.Cb + r.Cb + t.Cb + 2) >> 2);
+                cr[x] = uint8_t((p.Cr + q.Cr + r.Cr + t.Cr + 2) >> 2);
             }
         }
     }
 
 private:
-    static uint8_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
-        return uint8_t((a * (256 - weight) + b * weight) >> 8);
-    }
+    struct Pair {
+        uint16_t A, B;  // the picture's pixels averaged for one of Cb and Cr
+    };
 
-    // Each source row once, across to the target's width, for every plane.
-    void Across(const uint8_t* pixels, const YCbCr* table) {
-        uint8_t levels[3][256];
-        for (int i = 0; i < 256; ++i) {
-            levels[0][i] = table[i].Y, levels[1][i] = table[i].Cb, levels[2][i] = table[i].Cr;
-        }
-        const uint16_t* first = Columns_.First.data();
-        const uint16_t* second = Columns_.Second.data();
-        const uint16_t* weight = Columns_.Weight.data();
-        const size_t width = FrameWidth;
-        for (int plane = 0; plane < 3; ++plane) {
-            const uint8_t* level = levels[plane];
-            for (int y = 0; y < Height_; ++y) {
-                const uint8_t* in = pixels + size_t(y) * size_t(Width_);
-                uint8_t* row = Across_[size_t(plane)].data() + size_t(y) * width;
-                for (size_t x = 0; x < width; ++x) {
-                    const uint32_t a = level[in[first[x]]];
-                    row[x] = weight[x] == 0 ? uint8_t(a) : Blend(a, level[in[second[x]]], weight[x]);
-                }
-            }
-        }
-    }
+    // Target pixel i of to takes source pixel floor((i + 1/2) * from / to).
+    static size_t Nearest(size_t i, size_t from, size_t to) { return (2 * i + 1) * from / (2 * to); }
 
-    // Target row y of a plane: a copy of one source row, or a blend of two.
-    void Down(int plane, int y, uint8_t* out) const {
-        const uint8_t* a = Across_[size_t(plane)].data() + size_t(Rows_.First[size_t(y)]) * FrameWidth;
-        const uint32_t w = Rows_.Weight[size_t(y)];
-        if (w == 0) {
-            std::memcpy(out, a, FrameWidth);
-            return;
+    // Allocates: called only when the picture's size changes (a mode switch).
+    void Plan(int width, int height) {
+        Width_ = width, Height_ = height;
+        ScaleTaps columns, rows;
+        PlanTaps(width, FrameWidth, WholeFactor(width, FrameWidth, MaxWholeFactor), columns);
+        PlanTaps(height, FrameHeight, WholeFactor(height, FrameHeight, MaxWholeFactor), rows);
+        constexpr size_t Width = FrameWidth, Height = FrameHeight;
+        LumaColumns_.resize(VideoWidth);
+        for (size_t x = 0; x < VideoWidth; ++x) LumaColumns_[x] = columns.First[Nearest(x, Width, VideoWidth)];
+        LumaRows_.resize(VideoHeight);
+        for (size_t y = 0; y < VideoHeight; ++y) LumaRows_[y] = rows.First[Nearest(y, Height, VideoHeight)];
+        ChromaColumns_.resize(VideoWidth / 2);
+        for (size_t x = 0; x < VideoWidth / 2; ++x) {
+            const size_t column = 2 * Nearest(x, Width / 2, VideoWidth / 2);
+            ChromaColumns_[x] = {columns.First[column], columns.First[column + 1]};
         }
-        const uint8_t* b = Across_[size_t(plane)].data() + size_t(Rows_.Second[size_t(y)]) * FrameWidth;
-        for (int x = 0; x < FrameWidth; ++x) out[x] = Blend(a[x], b[x], w);
+        ChromaRows_.resize(VideoHeight / 2);
+        for (size_t y = 0; y < VideoHeight / 2; ++y) {
+            const size_t row = 2 * Nearest(y, Height / 2, VideoHeight / 2);
+            ChromaRows_[y] = {rows.First[row], rows.First[row + 1]};
+        }
+        Last_.assign(size_t(width) * size_t(height), 0);
+        Changed_.assign(size_t(height), 0);
+        HasLast_ = false;
     }
 
     int Width_ = 0, Height_ = 0;
-    ScaleTaps Columns_, Rows_;
-    std::vector<uint8_t> Across_[3];
-    uint8_t Top_[FrameWidth], Bottom_[FrameWidth];
+    std::vector<uint16_t> LumaColumns_, LumaRows_;  // the picture's pixel of each video column and row
+    std::vector<Pair> ChromaColumns_, ChromaRows_;  // the same for Cb and Cr, two each way
+    std::vector<uint8_t> Last_;                     // the last picture's pixels
+    std::vector<uint8_t> Changed_;                  // of each of its rows: changed in this picture
+    YCbCr Table_[256] = {};                         // its palette
+    bool HasLast_ = false;
 };
 
 std::string Extension(const std::string& path) {
@@ -248,9 +286,25 @@ protected:
     bool Complete(uint64_t ms, std::string& why) override;
 
 private:
-    // False with the reason when ffmpeg stopped taking pictures.
-    bool SendPicture(uint64_t ms, std::string& why);
-    bool Send(const uint8_t* bytes, size_t count, std::string& why);
+    // A picture on its way to ffmpeg, or the last one sent once more.
+    struct Job {
+        uint64_t Ms = 0;
+        bool Again = false;  // the picture shown now, at Ms; Shown unused
+        Picture Shown;
+    };
+    static constexpr size_t Jobs = 3;  // pictures made ahead of ffmpeg at most
+
+    // The sender's thread: makes the pictures and writes them to ffmpeg, in
+    // order, until the recorder is done or ffmpeg stops taking them.
+    void SendJobs();
+    bool SendPicture(uint64_t ms);
+    bool Send(const uint8_t* bytes, size_t count);
+    // Queues the next job, waiting while the sender is Jobs behind; false
+    // when ffmpeg stopped taking pictures.
+    bool Queue(uint64_t ms, Picture* picture);
+    // Waits for the sender to end: once it has sent every job queued, or at
+    // once when abandon.
+    void StopSender(bool abandon);
     int Wait();  // ffmpeg's wait status
     // What went wrong, with ffmpeg's last line saying why.
     std::string FfmpegFailure(const std::string& what);
@@ -259,30 +313,47 @@ private:
     std::unique_ptr<std::FILE, FileCloser> Messages_;  // ffmpeg's standard error, for the failure message
     int Pipe_ = -1;                     // ffmpeg's standard input
     pid_t Child_ = -1;                  // ffmpeg while it runs
-    std::vector<uint8_t> Frame_;        // the picture shown now, as ffmpeg takes it
-    PlaneScaler Scaler_;
-    YCbCr Palette_[256] = {};
-    bool HasFrame_ = false;
+    bool HasFrame_ = false;             // a picture was queued
+    uint64_t LastMs_ = 0;               // the time of the last picture queued
+
+    // The sender's own, while it runs.
+    std::vector<uint8_t> Video_;        // the picture shown now, as ffmpeg takes it
+    VideoPainter Painter_;
     bool Started_ = false;              // the stream's start is sent
-    uint64_t LastMs_ = 0;               // the time of the last picture sent
+
+    // Between the recorder and the sender.
+    std::mutex Mutex_;
+    std::condition_variable JobQueued_;  // or the sender is to stop
+    std::condition_variable JobDone_;    // or the sender failed
+    Job Jobs_[Jobs];
+    uint64_t Queued_ = 0, Done_ = 0;     // jobs queued and done so far
+    bool Closing_ = false;               // no more jobs come
+    bool Abandon_ = false;               // the jobs left are dropped
+    bool Failed_ = false;                // a write to ffmpeg failed
+    std::thread Sender_;
 };
 
 VideoRecorder::VideoRecorder(const std::string& path, const std::string& program)
-    : File_(path), Frame_(FrameBytes) {
+    : File_(path), Video_(VideoBytes) {
     // Black until the first picture: Y 16, Cb and Cr 128.
-    std::fill(Frame_.begin(), Frame_.begin() + LumaBytes, uint8_t{16});
-    std::fill(Frame_.begin() + LumaBytes, Frame_.end(), uint8_t{128});
+    std::fill(Video_.begin(), Video_.begin() + VideoLumaBytes, uint8_t{16});
+    std::fill(Video_.begin() + VideoLumaBytes, Video_.end(), uint8_t{128});
     close(File_.TakeDescriptor());  // ffmpeg writes the temporary file itself
     const std::string extension = Extension(path);
     // ffmpeg's own choice of threads leaves most cores idle here.
     const std::string threads = std::to_string(std::max(1u, std::thread::hardware_concurrency()));
     // Each picture keeps its own time (passthrough); the rate given is only
     // the time base, 1 ms, which also bounds the last picture's own length.
+    // The second input, empty and unused, is there for its side effect:
+    // with more than one input, ffmpeg reads each on a thread of its own,
+    // and the pipe's reading no longer holds up the encoder's own thread.
     std::vector<std::string> args = {program, "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                                     "-f", "matroska", "-i", "pipe:0", "-fps_mode", "passthrough", "-r", "1000",
+                                     "-f", "matroska", "-i", "pipe:0",
+                                     "-f", "rawvideo", "-pix_fmt", "gray", "-video_size", "2x2", "-i", "/dev/null",
+                                     "-map", "0:v", "-fps_mode", "passthrough", "-r", "1000",
                                      "-pix_fmt", "yuv420p", "-colorspace", "smpte170m", "-color_primaries",
                                      "smpte170m", "-color_trc", "smpte170m", "-color_range", "tv",
-                                     "-vf", VideoSize, "-threads", threads};
+                                     "-vf", "setsar=1", "-threads", threads};
     if (extension == "webm") {
         args.insert(args.end(), {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1",
                                  "-crf", "30", "-b:v", "0", "-f", "webm"});
@@ -302,7 +373,7 @@ VideoRecorder::VideoRecorder(const std::string& path, const std::string& program
     fcntl(fileno(Messages_.get()), F_SETFD, FD_CLOEXEC);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw HostError(RecordingError(path));
-    // Bigger than the default 64 KiB: one write per picture row block, fewer switches.
+    // Bigger than the default 64 KiB: a whole picture at a time, fewer switches.
     fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
 
     posix_spawn_file_actions_t actions;
@@ -333,9 +404,23 @@ VideoRecorder::VideoRecorder(const std::string& path, const std::string& program
     Pipe_ = fds[1];
     // A write to an ffmpeg that has stopped must fail with EPIPE, not end nk3d.
     signal(SIGPIPE, SIG_IGN);
+    try {
+        Sender_ = StartQuietThread([this] { SendJobs(); });
+    } catch (const std::system_error& error) {
+        close(Pipe_);
+        Pipe_ = -1;
+        kill(Child_, SIGTERM);
+        Wait();
+        throw HostError(RecordingError(path, std::string("cannot start a thread: ") + error.what()));
+    }
 }
 
 VideoRecorder::~VideoRecorder() {
+    if (Sender_.joinable()) {
+        // A write waiting on a full pipe ends once ffmpeg does.
+        if (Child_ > 0) kill(Child_, SIGTERM);
+        StopSender(true);
+    }
     if (Pipe_ >= 0) close(Pipe_);
     if (Child_ > 0) {
         // Unfinished: ffmpeg is stopped and the temporary file goes.
@@ -370,15 +455,11 @@ std::string VideoRecorder::FfmpegFailure(const std::string& what) {
     return RecordingError(File_.Target(), what + (last.empty() ? "" : ": " + last));
 }
 
-bool VideoRecorder::Send(const uint8_t* bytes, size_t count, std::string& why) {
+bool VideoRecorder::Send(const uint8_t* bytes, size_t count) {
     while (count > 0) {
         const ssize_t written = write(Pipe_, bytes, count);
         if (written < 0) {
             if (errno == EINTR) continue;
-            close(Pipe_);
-            Pipe_ = -1;
-            if (Child_ > 0) Wait();
-            why = FfmpegFailure("ffmpeg stopped");
             return false;
         }
         bytes += written;
@@ -387,39 +468,92 @@ bool VideoRecorder::Send(const uint8_t* bytes, size_t count, std::string& why) {
     return true;
 }
 
-bool VideoRecorder::SendPicture(uint64_t ms, std::string& why) {
-    // The stream's start goes with the first picture: a failing ffmpeg is
-    // then met where every later failure is, while the run plays.
+bool VideoRecorder::SendPicture(uint64_t ms) {
     if (!Started_) {
         const std::vector<uint8_t> start = StreamStart();
-        if (!Send(start.data(), start.size(), why)) return false;
+        if (!Send(start.data(), start.size())) return false;
         Started_ = true;
     }
     const std::vector<uint8_t> head = ClusterStart(ms);
-    if (!Send(head.data(), head.size(), why) || !Send(Frame_.data(), Frame_.size(), why)) return false;
+    return Send(head.data(), head.size()) && Send(Video_.data(), Video_.size());
+}
+
+void VideoRecorder::SendJobs() {
+    std::unique_lock lock(Mutex_);
+    for (;;) {
+        JobQueued_.wait(lock, [&] { return Abandon_ || Closing_ || Done_ < Queued_; });
+        if (Abandon_ || Done_ == Queued_) return;  // closing with every job sent
+        Job& job = Jobs_[Done_ % Jobs];
+        lock.unlock();
+        bool sent = true;
+        if (!Failed_) {
+            if (!job.Again) Painter_.Paint(job.Shown, Video_.data());
+            sent = SendPicture(job.Ms);
+        }
+        lock.lock();
+        if (!sent) Failed_ = true;
+        ++Done_;
+        JobDone_.notify_one();
+    }
+}
+
+bool VideoRecorder::Queue(uint64_t ms, Picture* picture) {
+    std::unique_lock lock(Mutex_);
+    JobDone_.wait(lock, [&] { return Failed_ || Queued_ - Done_ < Jobs; });
+    if (Failed_) return false;
+    Job& job = Jobs_[Queued_ % Jobs];
+    job.Ms = ms;
+    job.Again = picture == nullptr;
+    if (picture != nullptr) std::swap(job.Shown, *picture);
+    ++Queued_;
+    lock.unlock();
+    JobQueued_.notify_one();
     LastMs_ = ms;
     return true;
 }
 
+void VideoRecorder::StopSender(bool abandon) {
+    if (!Sender_.joinable()) return;
+    {
+        const std::lock_guard lock(Mutex_);
+        Closing_ = true;
+        Abandon_ = Abandon_ || abandon;
+    }
+    JobQueued_.notify_one();
+    Sender_.join();
+}
+
 bool VideoRecorder::Capture(uint64_t ms, Picture& picture, std::string& why) {
-    if (!Scaler_.PlannedFor(picture.Width, picture.Height)) Scaler_.Plan(picture.Width, picture.Height);
-    for (size_t i = 0; i < 256; ++i) Palette_[i] = YCbCrOf(picture.Palette[i]);
-    Scaler_.Draw(picture.Pixels.data(), Palette_, Frame_.data());
     HasFrame_ = true;
-    return SendPicture(ms, why);
+    if (Queue(ms, &picture)) return true;
+    // ffmpeg stopped: it is waited for, and says why.
+    StopSender(true);
+    close(Pipe_);
+    Pipe_ = -1;
+    if (Child_ > 0) Wait();
+    why = FfmpegFailure("ffmpeg stopped");
+    return false;
 }
 
 bool VideoRecorder::Complete(uint64_t ms, std::string& why) {
     // The last picture once more just before the end, so that it lasts to
-    // the end: the video is as long as the run, to the millisecond.
+    // the end: the video is as long as the run, to the millisecond. With no
+    // picture at all, the black one is sent.
+    bool queued = true;
     if (!HasFrame_) {
-        if (!SendPicture(0, why)) return false;
+        queued = Queue(0, nullptr);
         HasFrame_ = true;
     }
-    if (ms > LastMs_ + 1 && !SendPicture(ms - 1, why)) return false;
+    if (queued && ms > LastMs_ + 1) queued = Queue(ms - 1, nullptr);
+    StopSender(false);
     close(Pipe_);
     Pipe_ = -1;
+    const bool failed = !queued || Failed_;
     const int status = Wait();
+    if (failed) {
+        why = FfmpegFailure("ffmpeg stopped");
+        return false;
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         why = FfmpegFailure("ffmpeg failed");
         return false;

@@ -201,7 +201,7 @@ TEST_F(RecordDemoTest, Mp4At960By720LastsAsLongAsTheRun) {
     const auto probe = Probe(Folder.Path(), "x.mp4");
     EXPECT_EQ(probe.count("width") ? probe.at("width") : "", "960");
     EXPECT_EQ(probe.count("height") ? probe.at("height") : "", "720");
-    // Square pixels: widened from the 16:10 stream, the picture is 4:3 and not stretched back.
+    // Square pixels: the 4:3 picture is shown as it is, not stretched.
     EXPECT_EQ(probe.count("display_aspect_ratio") ? probe.at("display_aspect_ratio") : "", "4:3");
     // The run ends about a second after the credits appear.
     const double credits = double(rectest::ReadFrameLog(At("log.txt")).back().Ms) / 1000.0;

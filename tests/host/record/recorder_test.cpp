@@ -293,6 +293,7 @@ struct VideoStream {
     bool Valid = false;
     std::vector<uint64_t> Times;
     std::vector<size_t> Sizes;
+    std::vector<std::string> Pictures;  // each picture's bytes: Y, Cb, Cr
 };
 VideoStream ReadStream(const std::string& bytes) {
     VideoStream stream;
@@ -332,6 +333,7 @@ VideoStream ReadStream(const std::string& bytes) {
                     stream.Times.push_back(time);
                 } else if (child == 0xA3) {
                     stream.Sizes.push_back(childLength - 4);  // track, relative time, flags
+                    stream.Pictures.push_back(bytes.substr(std::min(at + 4, bytes.size()), childLength - 4));
                 }
                 at += childLength;
             }
@@ -363,11 +365,70 @@ TEST_F(RecorderTest, FfmpegGetsTheFileNameAsOneArgumentAndEachChangedPictureAtIt
     EXPECT_FALSE(fs::exists(Folder.Path() + "/pwned"));
     // Each picture that changed at its own time, and the last once more
     // just before the end so that the video lasts as long as the run:
-    // 640 x 400 in 4:2:0 each, which ffmpeg widens to 960 x 720.
+    // each at the video's 960 x 720 in 4:2:0, which ffmpeg only encodes.
     const VideoStream stream = ReadStream(rectest::ReadText(Folder.Path() + "/" + name));
     EXPECT_TRUE(stream.Valid);
     EXPECT_EQ(stream.Times, (std::vector<uint64_t>{0, 30, 60, 999}));
-    EXPECT_EQ(stream.Sizes, (std::vector<size_t>(4, 640 * 400 * 3 / 2)));
+    EXPECT_EQ(stream.Sizes, (std::vector<size_t>(4, 960 * 720 * 3 / 2)));
+}
+
+// Pictures that change a little at a time (a pixel, a row at the edge, a
+// colour, the mode), sent in one recording: each is the picture that a
+// recording of it alone sends, whatever was sent before it. And the mode 13h
+// pixels are blocks 3 wide and 3 or 4 high on the 960 x 720 picture.
+TEST_F(RecorderTest, EachVideoPictureIsWholeWhateverCameBeforeIt) {
+    const FakeFfmpeg ffmpeg(Folder, "for last; do :; done\ncat > \"$last\"\n");
+    const std::vector<void (*)()> steps = {
+        [] { Draw(5, 10, 20, 7); },
+        [] { Draw(5, 10, 20, 9); },
+        [] { Draw(5, 319, 199, 9); },  // row 20 back, the last row's last pixel
+        [] {
+            pc::Vga.Dac[5][0] = 63;
+            Touched();
+        },
+        [] {
+            pc::SetTextMode(3);
+            pc::WriteLine("text");
+        },
+        [] { pc::WriteLine("more"); },
+        [] {
+            pc::BiosSetVideoMode(pc::Mode13h);
+            Draw(5, 10, 20, 7);
+        },
+    };
+    const auto record = [&](const std::string& name, size_t from, size_t to) {
+        PowerOn(Config);
+        pc::BiosSetVideoMode(pc::Mode13h);
+        for (size_t k = 0; k < from; ++k) steps[k]();
+        auto recorder = OpenRecorder(Folder.Path() + "/" + name);
+        uint64_t ms = 0;
+        for (size_t k = from; k < to; ++k, ms += 30) {
+            steps[k]();
+            EXPECT_TRUE(recorder->Checkpoint(ms, Why)) << Why;
+        }
+        EXPECT_TRUE(recorder->Finish(ms, Why)) << Why;
+        return ReadStream(rectest::ReadText(Folder.Path() + "/" + name));
+    };
+    const VideoStream all = record("all.mp4", 0, steps.size());
+    ASSERT_EQ(all.Pictures.size(), steps.size() + 1);  // and the last once more at the end
+    for (size_t k = 0; k < steps.size(); ++k) {
+        const VideoStream alone = record("alone.mp4", k, k + 1);
+        ASSERT_FALSE(alone.Pictures.empty());
+        EXPECT_TRUE(all.Pictures[k] == alone.Pictures[0]) << "picture " << k;
+    }
+    EXPECT_TRUE(all.Pictures.back() == all.Pictures[steps.size() - 1]);
+
+    // The mark of the first picture, pixel (10, 20): columns 30 to 32, rows 72 to 75.
+    const std::string& luma = all.Pictures[0];
+    ASSERT_EQ(luma.size(), 960u * 720 * 3 / 2);
+    const auto at = [&](int x, int y) { return luma[size_t(y) * 960 + size_t(x)]; };
+    for (int y = 71; y <= 76; ++y) {
+        for (int x = 29; x <= 33; ++x) {
+            const bool mark = y >= 72 && y <= 75 && x >= 30 && x <= 32;
+            EXPECT_EQ(at(x, y) == at(30, 72), mark) << x << ", " << y;
+            EXPECT_EQ(at(x, y) == at(0, 0), !mark) << x << ", " << y;
+        }
+    }
 }
 
 TEST(PngPattern, NumbersGoIntoTheOneConversion) {
