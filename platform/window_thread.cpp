@@ -25,6 +25,7 @@
 #endif
 
 #include "platform/machine.h"
+#include "platform/quiet_thread.h"
 
 // A browser's page without shared memory has no second thread.
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
@@ -197,7 +198,7 @@ bool StartDrawingAside() {
     Stopping.store(false);
     PostedHere = DoneSeen = PublishedHere = 0;
     try {
-        Drawer = std::thread(Draw);
+        Drawer = StartQuietThread(Draw);
     } catch (const std::system_error&) {
         return false;
     }

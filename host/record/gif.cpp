@@ -24,7 +24,7 @@
 #include "host/record/gif_lzw.h"
 #include "host/record/pending_file.h"
 #include "host/record/gif_timeline.h"
-#include "host/record/quiet_thread.h"
+#include "platform/quiet_thread.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "host/host_error.h"
 #include "host/record/capture.h"
 #include "host/record/pending_file.h"
-#include "host/record/quiet_thread.h"
+#include "platform/quiet_thread.h"
 #include "host/screen/scale_taps.h"
 
 extern char** environ;

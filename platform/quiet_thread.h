@@ -1,6 +1,7 @@
-// The recorders' worker threads. A worker takes none of the process's
-// signals: SIGINT, SIGTERM and SIGHUP stay with the main thread, which acts
-// on them and whose waits they cut short.
+// The program's helper threads (the drawing thread, the recorders'
+// workers). A helper takes none of the process's signals: SIGINT, SIGTERM
+// and SIGHUP stay with the main thread, which acts on them and whose waits
+// they cut short.
 #pragma once
 
 #include <signal.h>
