@@ -133,10 +133,9 @@ std::vector<std::array<int16_t, 4>> DemoLikeLines() {
     return lines;
 }
 
-// Per line of the set above.
-void BM_DrawLineDemoMix(benchmark::State& state) {
+// Every line of a set drawn once per iteration; per line.
+void DrawLines(benchmark::State& state, const std::vector<std::array<int16_t, 4>>& lines) {
     PowerOnInMode13();
-    const auto lines = DemoLikeLines();
     uint8_t color = 0;
     for (auto _ : state) {
         ++color;
@@ -145,6 +144,8 @@ void BM_DrawLineDemoMix(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lines.size()));
 }
+
+void BM_DrawLineDemoMix(benchmark::State& state) { DrawLines(state, DemoLikeLines()); }
 BENCHMARK(BM_DrawLineDemoMix)->Apply(Repeated);
 
 // The wire frame's common lines: half the demo's are at most 14 steps
@@ -165,18 +166,7 @@ std::vector<std::array<int16_t, 4>> ShortLines() {
     return lines;
 }
 
-// Per line of the set above.
-void BM_DrawLineShortMix(benchmark::State& state) {
-    PowerOnInMode13();
-    const auto lines = ShortLines();
-    uint8_t color = 0;
-    for (auto _ : state) {
-        ++color;
-        for (const auto& [x1, y1, x2, y2] : lines) DrawLine(x1, y1, x2, y2, color);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lines.size()));
-}
+void BM_DrawLineShortMix(benchmark::State& state) { DrawLines(state, ShortLines()); }
 BENCHMARK(BM_DrawLineShortMix)->Apply(Repeated);
 
 // Filled quads as the demo fills them (about 58,000 in a run): 4 to 26
