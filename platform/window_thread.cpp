@@ -15,6 +15,7 @@
 // itself; only the jobs' few bytes travel.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -61,6 +62,11 @@ alignas(64) uint64_t PostedHere = 0;
 uint64_t DoneSeen = 0;
 uint64_t PublishedHere = 0;
 
+// The drawing thread, with nothing to do for a while, sleeps on Wake; the
+// program's thread wakes it with the next jobs (or to stop).
+alignas(64) std::atomic<bool> Sleeping{false};
+std::atomic<uint32_t> Wake{0};
+
 #if NK3D_DRAWING_THREAD
 alignas(64) std::atomic<bool> Stopping{false};
 std::thread Drawer;
@@ -79,14 +85,36 @@ void Relax(uint32_t& spins) {
 
 #if NK3D_DRAWING_THREAD
 
+// How long the thread looks for more jobs before it sleeps: a demo played
+// as fast as it goes hands some over every few microseconds, and waking a
+// sleeping thread takes longer than that.
+constexpr auto EagerFor = std::chrono::microseconds(50);
+
+// Sleeps until Posted passes next or the thread is to stop. Sleeping is
+// set before Posted is looked at, and Publish sets Posted before it looks
+// at Sleeping (both in one total order): the one or the other sees the change.
+void Sleep(uint64_t next) {
+    const uint32_t wake = Wake.load(std::memory_order_seq_cst);
+    Sleeping.store(true, std::memory_order_seq_cst);
+    if (Posted.load(std::memory_order_seq_cst) == next && !Stopping.load(std::memory_order_seq_cst)) {
+        Wake.wait(wake, std::memory_order_seq_cst);
+    }
+    Sleeping.store(false, std::memory_order_relaxed);
+}
+
 void Draw() {
     uint64_t next = 0;
     uint32_t spins = 0;
+    auto idleSince = std::chrono::steady_clock::now();
     for (;;) {
         const uint64_t posted = Posted.load(std::memory_order_acquire);
         if (next == posted) {
             if (Stopping.load(std::memory_order_acquire)) return;
             Relax(spins);
+            if (spins % 64 == 0 && std::chrono::steady_clock::now() - idleSince > EagerFor) {
+                Sleep(next);
+                idleSince = std::chrono::steady_clock::now();
+            }
             continue;
         }
         for (; next != posted; ++next) {
@@ -96,6 +124,7 @@ void Draw() {
             if ((next + 1) % Batch == 0) Done.store(next + 1, std::memory_order_release);
         }
         Done.store(next, std::memory_order_release);
+        idleSince = std::chrono::steady_clock::now();
     }
 }
 
@@ -115,6 +144,12 @@ void StoreAround(SlotWords& place, const Slot& job) {
 #endif
 }
 
+void WakeDrawer() {
+    if (!Sleeping.load(std::memory_order_seq_cst)) return;
+    Wake.fetch_add(1, std::memory_order_seq_cst);
+    Wake.notify_one();
+}
+
 // Jobs are made known to the thread in batches, and so are those it has
 // done: each count shown moves a cache line from one processor to the other.
 void Publish() {
@@ -123,7 +158,8 @@ void Publish() {
 #if defined(__x86_64__)
     __builtin_ia32_sfence();  // the streaming stores of StoreAround are seen first
 #endif
-    Posted.store(PostedHere, std::memory_order_release);
+    Posted.store(PostedHere, std::memory_order_seq_cst);
+    WakeDrawer();
 }
 
 #if NK3D_DRAWING_THREAD
@@ -213,7 +249,8 @@ void StopDrawingAside() {
 #if NK3D_DRAWING_THREAD
     if (!DrawingAside) return;
     FinishDrawing();
-    Stopping.store(true, std::memory_order_release);
+    Stopping.store(true, std::memory_order_seq_cst);
+    WakeDrawer();
     Drawer.join();
     DrawingAside = false;
 #endif

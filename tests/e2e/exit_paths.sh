@@ -63,9 +63,9 @@ no_leftovers() {
 # Waits until file exists (up to 20 s).
 wait_for() {
   local i
-  for i in $(seq 200); do
+  for i in $(seq 1000); do
     compgen -G "$1" >/dev/null && return 0
-    sleep 0.1
+    sleep 0.02
   done
   return 1
 }
@@ -90,8 +90,11 @@ for sig in INT TERM HUP; do
   (cd "$dir" && exec "$nk3d" --display none --frame-log f.tsv --record r.gif </dev/null >out.txt 2>err.txt) &
   pid=$!
   wait_for "$dir/.r.gif.nk3d-*" || fail "headless $sig: the recording never started"
-  sleep 0.2
+  # Held at once: the whole run takes well under a second, and the signal
+  # must find it playing. It takes the signal when it goes on.
+  kill -STOP "$pid"
   kill -s "$sig" "$pid"
+  kill -CONT "$pid"
   wait "$pid"
   status=$?
   expected=$((128 + $(signal_number "$sig")))
