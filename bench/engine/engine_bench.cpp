@@ -95,6 +95,21 @@ float BareMath(float delta) {
     return StoreFloat(sum);
 }
 
+// The time per grid vertex, as a row's counter.
+void CountPerVertex(benchmark::State& state) {
+    state.counters["ns/vertex"] = benchmark::Counter(
+        double(state.iterations()) * GridVertices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The grid with nothing drawn and nothing cleared: a frame is its projection.
+void StartProjectionOnly() {
+    StartEngine();
+    BuildGrid();
+    Engine.FillPolygons = false;
+    Engine.DrawEdges = false;
+    Engine.ClearEachFrame = false;
+}
+
 void BM_Rotation2116(benchmark::State& state) {
     StartEngine();
     BuildGrid();
@@ -102,8 +117,7 @@ void BM_Rotation2116(benchmark::State& state) {
         TurnOnce();
         benchmark::DoNotOptimize(std::as_const(Engine.VertX[GridVertices]));
     }
-    state.counters["ns/vertex"] = benchmark::Counter(
-        double(state.iterations()) * GridVertices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    CountPerVertex(state);
 }
 BENCHMARK(BM_Rotation2116);
 
@@ -112,8 +126,7 @@ void BM_BareMath2116(benchmark::State& state) {
     BuildGrid();
     TurnOnce();
     for (auto _ : state) benchmark::DoNotOptimize(BareMath(Engine.AngleStep));
-    state.counters["ns/vertex"] = benchmark::Counter(
-        double(state.iterations()) * GridVertices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    CountPerVertex(state);
 }
 BENCHMARK(BM_BareMath2116);
 
@@ -151,8 +164,7 @@ void BM_SharedPlan2116(benchmark::State& state) {
         if (!PlanSharedPass(inputs, arrays, GridVertices, plan)) state.SkipWithError("no sharing here");
         benchmark::DoNotOptimize(std::as_const(plan.Computed));
     }
-    state.counters["ns/vertex"] = benchmark::Counter(
-        double(state.iterations()) * GridVertices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    CountPerVertex(state);
 }
 BENCHMARK(BM_SharedPlan2116)->Arg(2)->Arg(3);
 
@@ -171,35 +183,25 @@ void BM_SharedScatter2116(benchmark::State& state) {
         ScatterShared(plan, results, slots, 2);
         benchmark::ClobberMemory();
     }
-    state.counters["ns/vertex"] = benchmark::Counter(
-        double(state.iterations()) * GridVertices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    CountPerVertex(state);
 }
 BENCHMARK(BM_SharedScatter2116);
 
 // The projection alone: every quad of the grid projected, nothing drawn.
 void BM_Projection2116(benchmark::State& state) {
-    StartEngine();
-    BuildGrid();
-    Engine.FillPolygons = false;
-    Engine.DrawEdges = false;
-    Engine.ClearEachFrame = false;
+    StartProjectionOnly();
     for (auto _ : state) {
         RenderFrame(Engine.VertexCount);
         benchmark::DoNotOptimize(std::as_const(Engine.QuadX[4]));
     }
-    state.counters["ns/vertex"] = benchmark::Counter(
-        double(state.iterations()) * GridVertices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    CountPerVertex(state);
 }
 BENCHMARK(BM_Projection2116);
 
 // The projection with a pending move, as the terrain's roll and drift legs
 // make every frame: all three coordinates of every vertex moved first.
 void BM_MoveAndProjection2116(benchmark::State& state) {
-    StartEngine();
-    BuildGrid();
-    Engine.FillPolygons = false;
-    Engine.DrawEdges = false;
-    Engine.ClearEachFrame = false;
+    StartProjectionOnly();
     float dz = 2.0f;
     for (auto _ : state) {
         Engine.PendingMove.DZ = dz;
@@ -207,8 +209,7 @@ void BM_MoveAndProjection2116(benchmark::State& state) {
         RenderFrame(Engine.VertexCount);
         benchmark::DoNotOptimize(std::as_const(Engine.QuadX[4]));
     }
-    state.counters["ns/vertex"] = benchmark::Counter(
-        double(state.iterations()) * GridVertices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    CountPerVertex(state);
 }
 BENCHMARK(BM_MoveAndProjection2116);
 
