@@ -27,8 +27,9 @@ public:
     // A checkpoint: appends a line when (mode, picture, palette) differs from
     // the last line written. With the PC drawing on a thread of its own
     // (pc::DrawingAside), the window's CRC is taken there in turn, after the
-    // drawing before it, and the line is made at the next look (or at Flush
-    // or Close): an error writing it is then reported a checkpoint later.
+    // drawing before it, and the line is made at a later look once the CRC is
+    // known (at the latest 16 looks on, or at Flush or Close): an error
+    // writing it is then reported that much later.
     void Observe();
 
     // Pushes what is buffered to the file (the program's end).

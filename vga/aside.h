@@ -23,3 +23,11 @@ bool HandedAside(uint16_t segment, const Args& args) {
         },
         &args, sizeof args);
 }
+
+// The call drawn: handed over where there is a drawing thread, else drawn
+// now into the window at segment (none before InitVga: nothing is drawn).
+template <typename Args, void (*Draw)(uint8_t* window, const Args& args)>
+void DrawOrHandOver(uint16_t segment, const Args& args) {
+    if (HandedAside<Args, Draw>(segment, args)) return;
+    if (uint8_t* window = pc::SegmentMemory(segment)) Draw(window, args);
+}

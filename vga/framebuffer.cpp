@@ -74,20 +74,17 @@ void Span(uint8_t* window, const SpanArgs& a) {
 
 void ClearScreen(uint8_t color) {
     const ClearArgs args{color};
-    if (HandedAside<ClearArgs, Clear>(VideoSegment, args)) return;
-    if (uint8_t* window = pc::SegmentMemory(VideoSegment)) Clear(window, args);
+    DrawOrHandOver<ClearArgs, Clear>(VideoSegment, args);
 }
 
 void PutPixel(int16_t x, int16_t y, uint8_t color) {
     const PixelArgs args{x, y, color};
-    if (HandedAside<PixelArgs, Pixel>(VideoSegment, args)) return;
-    if (uint8_t* window = pc::SegmentMemory(VideoSegment)) Pixel(window, args);
+    DrawOrHandOver<PixelArgs, Pixel>(VideoSegment, args);
 }
 
 void FillSpan(int16_t x, int16_t y, uint16_t length, uint8_t color) {
     const SpanArgs args{x, y, length, color};
-    if (HandedAside<SpanArgs, Span>(VideoSegment, args)) return;
-    if (uint8_t* window = pc::SegmentMemory(VideoSegment)) Span(window, args);
+    DrawOrHandOver<SpanArgs, Span>(VideoSegment, args);
 }
 
 void GetPaletteEntry(uint8_t index, uint8_t& red, uint8_t& green, uint8_t& blue) {

@@ -158,7 +158,5 @@ void Draw(uint8_t* window, const LineArgs& a) {
 
 void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color) {
     const LineArgs args{x1, y1, x2, y2, color};
-    if (HandedAside<LineArgs, Draw>(VideoSegment, args)) return;
-    // No window before InitVga: nothing is drawn.
-    if (uint8_t* window = pc::SegmentMemory(VideoSegment)) Draw(window, args);
+    DrawOrHandOver<LineArgs, Draw>(VideoSegment, args);
 }
