@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -52,12 +53,39 @@ uint32_t Crc32(const void* bytes, size_t size) {
 
 #endif
 
+// The product of a and b modulo the CRC's polynomial, both reflected as
+// the CRC's register is (bit 31 the coefficient of x^0).
+uint32_t MultiplyModulo(uint32_t a, uint32_t b) {
+    uint32_t product = 0;
+    for (uint32_t bit = 1u << 31; bit != 0; bit >>= 1) {
+        if ((a & bit) != 0) product ^= b;
+        b = (b & 1u) != 0 ? (b >> 1) ^ 0xEDB88320u : b >> 1;  // b times x
+    }
+    return product;
+}
+
 }  // namespace
+
+uint32_t CrcCarry(size_t bytes) {
+    uint32_t power = 1u << 31;   // x^0
+    uint32_t square = 1u << 23;  // x^8
+    for (size_t n = bytes; n != 0; n >>= 1) {
+        if ((n & 1u) != 0) power = MultiplyModulo(power, square);
+        square = MultiplyModulo(square, square);
+    }
+    return power;
+}
+
+uint32_t JoinCrc32(uint32_t first, uint32_t second, uint32_t carry) {
+    // The first piece's CRC carried over the second's length of zero bytes,
+    // plus the second's (what zlib's crc32_combine computes).
+    return MultiplyModulo(carry, first) ^ second;
+}
 
 FrameLog::FrameLog() = default;
 
 FrameLog::~FrameLog() {
-    // The drawing thread may still be taking a CRC into this log.
+    // The drawing threads may still be taking a CRC into this log.
     if (PendingCount_ > 0) pc::WaitForJob(Pending_[(PendingFirst_ + PendingCount_ - 1) % Pending_.size()].Ticket);
     if (File_ == nullptr) return;
     std::fclose(File_);
@@ -154,7 +182,7 @@ void FrameLog::Observe() {
     const uint32_t paletteCrc = Crc32(pc::Vga.Dac, sizeof pc::Vga.Dac);
     const uint64_t ms = pc::MillisecondsSinceStart();
     if (!samePicture && !text && pc::DrawingAside) {
-        // The window is the drawing thread's: its CRC is taken there, after
+        // The window is the drawing threads': its CRC is taken there, after
         // the drawing handed over before this look, and the line made when
         // it is known. A full queue first makes its oldest line.
         MakePendingLines(PendingCount_ == Pending_.size() ? 1 : 0);
@@ -162,18 +190,23 @@ void FrameLog::Observe() {
         std::memcpy(line.Mode, mode, sizeof line.Mode);
         line.Ms = ms;
         line.PaletteCrc = paletteCrc;
+        line.Parts = {};
+        // Each thread takes the CRC of the picture's bytes in its band.
         struct CrcArgs {
-            uint32_t* Out;
-            uint32_t Size;
+            PendingLine* Line;
+            uint64_t Size;
         };
-        const CrcArgs args{&line.PictureCrc, static_cast<uint32_t>(size)};
+        const CrcArgs args{&line, size};
         line.Ticket = pc::ReadAside(
-            [](uint8_t* window, const void* bytes) {
+            [](const pc::WindowBand& band, const void* bytes) {
                 CrcArgs job;
                 std::memcpy(&job, bytes, sizeof job);
-                *job.Out = Crc32(window, job.Size);
+                const auto last = static_cast<uint32_t>(std::min<uint64_t>(band.Last, job.Size));
+                PicturePart& part = job.Line->Parts[band.Drawer];
+                part.Bytes = last > band.First ? last - band.First : 0;
+                part.Crc = Crc32(band.Window + band.First, part.Bytes);
             },
-            &args, sizeof args);
+            pc::PackJobArgs(args));
         return;
     }
     // Every earlier look's line first: this one follows them, and the same
@@ -192,7 +225,16 @@ void FrameLog::MakePendingLines(size_t wanted) {
         else if (!pc::JobDone(line.Ticket)) return;
         PendingFirst_ = (PendingFirst_ + 1) % Pending_.size();
         --PendingCount_;
-        AddLine(line.Mode, line.Ms, line.PictureCrc, line.PaletteCrc);
+        uint32_t pictureCrc = line.Parts[0].Crc;
+        for (size_t d = 1; d < line.Parts.size(); ++d) {
+            if (line.Parts[d].Bytes == 0) continue;
+            if (line.Parts[d].Bytes != CarriedBytes_) {
+                CarriedBytes_ = line.Parts[d].Bytes;
+                Carry_ = CrcCarry(CarriedBytes_);
+            }
+            pictureCrc = JoinCrc32(pictureCrc, line.Parts[d].Crc, Carry_);
+        }
+        AddLine(line.Mode, line.Ms, pictureCrc, line.PaletteCrc);
     }
 }
 

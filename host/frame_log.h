@@ -7,6 +7,14 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/pc.h"
+
+// The CRC-32 of two pieces one after the other, from the CRC of each and
+// the carry over the second's length (CrcCarry: x^(8 bytes) modulo the
+// CRC's polynomial, which is the same for every piece of that length).
+uint32_t CrcCarry(size_t bytes);
+uint32_t JoinCrc32(uint32_t first, uint32_t second, uint32_t carry);
+
 class FrameLog {
 public:
     FrameLog();
@@ -25,7 +33,7 @@ public:
     void WriteThrough();
 
     // A checkpoint: appends a line when (mode, picture, palette) differs from
-    // the last line written. With the PC drawing on a thread of its own
+    // the last line written. With the PC drawing on threads of its own
     // (pc::DrawingAside), the window's CRC is taken there in turn, after the
     // drawing before it, and the line is made at a later look once the CRC is
     // known (at the latest 16 looks on, or at Flush or Close): an error
@@ -50,13 +58,20 @@ public:
     }
 
 private:
-    // The line of a look whose picture CRC the drawing thread takes.
+    // The CRC of the picture's bytes in one drawing thread's band (none
+    // where there is no such thread), written by the job there.
+    struct PicturePart {
+        uint32_t Crc;
+        uint32_t Bytes;
+    };
+    // The line of a look whose picture CRC the drawing threads take, in
+    // parts that join in the window's order.
     struct PendingLine {
         uint64_t Ticket;      // its job's
         char Mode[8];
         uint64_t Ms;
-        uint32_t PictureCrc;  // written by the job
         uint32_t PaletteCrc;
+        std::array<PicturePart, pc::MaxDrawers> Parts;
     };
 
     // Makes the pending lines in order: at least the first wanted ones
@@ -82,4 +97,7 @@ private:
     // Looks in order, the oldest at PendingFirst_; a full queue waits.
     std::array<PendingLine, 16> Pending_;
     size_t PendingFirst_ = 0, PendingCount_ = 0;
+    // The carry over the last length of a later part, kept: always the same.
+    size_t CarriedBytes_ = 0;
+    uint32_t Carry_ = 1u << 31;
 };

@@ -89,14 +89,14 @@ struct AttachedHost {
     AttachedHost& operator=(const AttachedHost&) = delete;
 };
 
-// The PC's drawing thread for the length of a run, where it is wanted.
-struct DrawingThread {
-    explicit DrawingThread(bool wanted) {
+// The PC's drawing threads for the length of a run, where they are wanted.
+struct DrawingThreads {
+    explicit DrawingThreads(bool wanted) {
         if (wanted) pc::StartDrawingAside();
     }
-    ~DrawingThread() { pc::StopDrawingAside(); }
-    DrawingThread(const DrawingThread&) = delete;
-    DrawingThread& operator=(const DrawingThread&) = delete;
+    ~DrawingThreads() { pc::StopDrawingAside(); }
+    DrawingThreads(const DrawingThreads&) = delete;
+    DrawingThreads& operator=(const DrawingThreads&) = delete;
 };
 
 int Play(const Options& options, const Backends& backends, void (*program)()) {
@@ -142,7 +142,7 @@ int Play(const Options& options, const Backends& backends, void (*program)()) {
     const AttachedHost attached(session);
     // With nothing shown or recorded in virtual time, the window is drawn on
     // a thread of its own while the demo goes on to the next picture.
-    const DrawingThread drawing(settings.VirtualTime && chosen == nullptr && options.Record.empty());
+    const DrawingThreads drawing(settings.VirtualTime && chosen == nullptr && options.Record.empty());
     const Clock::time_point start = Clock::now();
     const int exitCode = pc::Boot(program);
     pc::StopDrawingAside();

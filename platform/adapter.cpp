@@ -57,10 +57,10 @@ uint8_t* SegmentMemory(uint16_t segment) {
     return Vga.Window;
 }
 
-bool DrawAside(uint16_t segment, WindowJob run, const void* args, size_t size) {
+bool DrawAside(uint16_t segment, WindowJob run, const WindowJobArgs& args) {
     if (!DrawingAside || segment != WindowSegment) return false;
     ++ScreenTouches;
-    machine::HandOver(run, args, size);
+    machine::HandOver(run, args);
     return true;
 }
 

@@ -37,15 +37,19 @@ extern uint64_t ScreenTouches;
 // stands still, the picture (the window, or the text screen) is the same.
 extern uint64_t PaletteTouches;
 
-// The drawing thread (DrawAside in platform/pc.h), for a run with nothing
-// shown or recorded. False, with drawing left on the program's thread,
-// where it cannot pay or be had: one processor, no threads.
-bool StartDrawingAside();
-// Every job done, and the thread gone; nothing without one.
+// The drawing threads (DrawAside in platform/pc.h), for a run with nothing
+// shown or recorded: as many as asked for, up to MaxDrawers, while one
+// processor is left for the program. False, with drawing left on the
+// program's thread, where they cannot pay or be had: one processor, no threads.
+bool StartDrawingAside(unsigned threads = MaxDrawers);
+// Every job done, and the threads gone; nothing without them.
 void StopDrawingAside();
-// A host's job that reads the window, run in turn after the drawing handed
-// over before it (not counted as drawing); its ticket.
-uint64_t ReadAside(WindowJob run, const void* args, size_t size);
+// How many drawing threads there are: 0 while drawing is the program's.
+unsigned DrawingThreads();
+// A host's job that reads the window: every drawing thread runs it on its
+// band, in turn after the drawing handed over before it (not counted as
+// drawing); its ticket.
+uint64_t ReadAside(WindowJob run, const WindowJobArgs& args);
 // Whether the job of that ticket is done (and every one before it), and
 // waiting until it is.
 bool JobDone(uint64_t ticket);

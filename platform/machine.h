@@ -20,9 +20,9 @@ void Pass(Checkpoint kind);
 // (never back). Used by a key read that finds the buffer empty.
 void AdvanceVirtualTimeTo(uint64_t msSinceStart);
 
-// One job to the drawing thread, which must be there; its ticket.
-uint64_t HandOver(WindowJob run, const void* args, size_t size);
-// The drawing thread is shown every job handed over so far (they go in
+// One job to the drawing threads, which must be there; its ticket.
+uint64_t HandOver(WindowJob run, const WindowJobArgs& args);
+// The drawing threads are shown every job handed over so far (they go in
 // batches otherwise); at every checkpoint, where a picture is complete.
 void HandOverDrawing();
 

@@ -1,20 +1,25 @@
-// The drawing thread: the program's drawing calls hand their jobs over
-// through a ring of fixed slots, one writer and one reader, and the thread
-// runs them in order on the window.
+// The drawing threads: the program's drawing calls hand their jobs over
+// through a ring of fixed slots, one writer and a reader for each thread,
+// and every thread runs every job in order on its own band of the window.
 //
 // Why the pictures are the same: every job is the very call the program
-// made, with the same arguments, run in the same order on the same window,
-// and nothing else touches the window (or the raster's own scratch) until
-// the jobs before are done. The window's bytes at any point where somebody
-// looks are those the calls made on the program's thread would have left.
+// made, with the same arguments, run in the same order, and each byte of
+// the window belongs to one band: the thread of that band makes every store
+// into it the calls would have made, in their order, and no other thread
+// stores into it. Nothing else touches the window (or the raster's own
+// scratch) until the jobs before are done. The window's bytes at any point
+// where somebody looks are those the calls made on the program's thread
+// would have left.
 //
 // Why a thread of its own and not just the CRC aside: a thread that only
 // reads the window while the program draws the next picture makes every
 // line of it move between the processors' caches twice a picture, which
-// costs more than the CRC saved. The drawing thread keeps the window to
+// costs more than the CRC saved. Each drawing thread keeps its band to
 // itself; only the jobs' few bytes travel.
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <system_error>
@@ -52,24 +57,33 @@ constexpr uint64_t SlotCount = 4096;  // 128 KiB: some twenty pictures of jobs
 constexpr uint64_t Batch = 32;        // jobs shown at once, a kilobyte
 alignas(64) SlotWords Ring[SlotCount];
 
-// Jobs handed over and jobs done, counted from the thread's start; each
-// written by one thread only, on lines of their own.
+// Jobs handed over, counted from the threads' start; written by the
+// program's thread only, on a line of its own.
 alignas(64) std::atomic<uint64_t> Posted{0};
-alignas(64) std::atomic<uint64_t> Done{0};
+
+// What each drawing thread has: its band, its count of jobs done (written
+// by it alone), and whether it sleeps. A line of its own each.
+struct alignas(64) DrawerState {
+    std::atomic<uint64_t> Done{0};
+    std::atomic<bool> Sleeping{false};
+    WindowBand Band{};
+};
+DrawerState Drawers[MaxDrawers];
+unsigned DrawerCount = 0;
+
 // The program thread's own: its count of jobs handed over, and the last
-// count of jobs done it read.
+// count of jobs done by every thread it read.
 alignas(64) uint64_t PostedHere = 0;
 uint64_t DoneSeen = 0;
 uint64_t PublishedHere = 0;
 
-// The drawing thread, with nothing to do for a while, sleeps on Wake; the
-// program's thread wakes it with the next jobs (or to stop).
-alignas(64) std::atomic<bool> Sleeping{false};
-std::atomic<uint32_t> Wake{0};
+// A drawing thread with nothing to do for a while sleeps on Wake; the
+// program's thread wakes them with the next jobs (or to stop).
+alignas(64) std::atomic<uint32_t> Wake{0};
 
 #if NK3D_DRAWING_THREAD
 alignas(64) std::atomic<bool> Stopping{false};
-std::thread Drawer;
+std::thread Threads[MaxDrawers];
 #endif
 
 // A short pause inside a wait; now and then the processor is given up, so
@@ -83,26 +97,34 @@ void Relax(uint32_t& spins) {
     if (++spins % 1024 == 0) std::this_thread::yield();
 }
 
+// Jobs done by every drawing thread.
+uint64_t DoneByAll() {
+    uint64_t done = Drawers[0].Done.load(std::memory_order_acquire);
+    for (unsigned d = 1; d < DrawerCount; ++d) done = std::min(done, Drawers[d].Done.load(std::memory_order_acquire));
+    return done;
+}
+
 #if NK3D_DRAWING_THREAD
 
-// How long the thread looks for more jobs before it sleeps: a demo played
+// How long a thread looks for more jobs before it sleeps: a demo played
 // as fast as it goes hands some over every few microseconds, and waking a
 // sleeping thread takes longer than that.
 constexpr auto EagerFor = std::chrono::microseconds(50);
 
-// Sleeps until Posted passes next or the thread is to stop. Sleeping is
+// Sleeps until Posted passes next or the threads are to stop. Sleeping is
 // set before Posted is looked at, and Publish sets Posted before it looks
 // at Sleeping (both in one total order): the one or the other sees the change.
-void Sleep(uint64_t next) {
+void Sleep(DrawerState& self, uint64_t next) {
     const uint32_t wake = Wake.load(std::memory_order_seq_cst);
-    Sleeping.store(true, std::memory_order_seq_cst);
+    self.Sleeping.store(true, std::memory_order_seq_cst);
     if (Posted.load(std::memory_order_seq_cst) == next && !Stopping.load(std::memory_order_seq_cst)) {
         Wake.wait(wake, std::memory_order_seq_cst);
     }
-    Sleeping.store(false, std::memory_order_relaxed);
+    self.Sleeping.store(false, std::memory_order_relaxed);
 }
 
-void Draw() {
+void Draw(DrawerState& self) {
+    const WindowBand band = self.Band;
     uint64_t next = 0;
     uint32_t spins = 0;
     auto idleSince = std::chrono::steady_clock::now();
@@ -112,7 +134,7 @@ void Draw() {
             if (Stopping.load(std::memory_order_acquire)) return;
             Relax(spins);
             if (spins % 64 == 0 && std::chrono::steady_clock::now() - idleSince > EagerFor) {
-                Sleep(next);
+                Sleep(self, next);
                 idleSince = std::chrono::steady_clock::now();
             }
             continue;
@@ -120,38 +142,47 @@ void Draw() {
         for (; next != posted; ++next) {
             Slot slot;
             std::memcpy(&slot, Ring[next % SlotCount].data(), sizeof slot);
-            slot.Run(Vga.Window, slot.Args);
-            if ((next + 1) % Batch == 0) Done.store(next + 1, std::memory_order_release);
+            slot.Run(band, slot.Args);
+            if ((next + 1) % Batch == 0) self.Done.store(next + 1, std::memory_order_release);
         }
-        Done.store(next, std::memory_order_release);
+        self.Done.store(next, std::memory_order_release);
         idleSince = std::chrono::steady_clock::now();
     }
 }
 
 #endif
 
-// A job into its slot. The slot was read by the drawing thread the last
+// A job into its slot. The slot was read by the drawing threads the last
 // time round the ring; an ordinary store would first take the line back
-// from that processor's cache and wait for it. On x86-64 the job goes out
-// in streaming stores that skip the caches (ordered by Publish's fence).
-void StoreAround(SlotWords& place, const Slot& job) {
-    SlotWords words;
-    std::memcpy(words.data(), &job, sizeof words);
+// from their processors' caches and wait for it. On x86-64 the job goes out
+// in streaming stores that skip the caches (ordered by Publish's fence),
+// straight from the words it came in.
+void StoreAround(SlotWords& place, WindowJob run, const WindowJobArgs& args) {
+    static_assert(sizeof args.Words == WindowJobBytes && sizeof place == sizeof run + sizeof args.Words);
 #if defined(__x86_64__)
-    for (size_t k = 0; k < words.size(); ++k) __builtin_ia32_movnti64(&place[k], words[k]);
+    __builtin_ia32_movnti64(&place[0], std::bit_cast<long long>(run));
+    for (size_t k = 0; k < std::size(args.Words); ++k) {
+        __builtin_ia32_movnti64(&place[k + 1], static_cast<long long>(args.Words[k]));
+    }
 #else
-    place = words;
+    Slot job{run, {}};
+    std::memcpy(job.Args, args.Words, sizeof job.Args);
+    std::memcpy(place.data(), &job, sizeof place);
 #endif
 }
 
-void WakeDrawer() {
-    if (!Sleeping.load(std::memory_order_seq_cst)) return;
+void WakeDrawers() {
+    bool sleeping = false;
+    for (unsigned d = 0; d < DrawerCount; ++d) {
+        sleeping = Drawers[d].Sleeping.load(std::memory_order_seq_cst) || sleeping;
+    }
+    if (!sleeping) return;
     Wake.fetch_add(1, std::memory_order_seq_cst);
-    Wake.notify_one();
+    Wake.notify_all();
 }
 
-// Jobs are made known to the thread in batches, and so are those it has
-// done: each count shown moves a cache line from one processor to the other.
+// Jobs are made known to the threads in batches, and so are those they
+// have done: each count shown moves a cache line from one processor to another.
 void Publish() {
     if (PublishedHere == PostedHere) return;
     PublishedHere = PostedHere;
@@ -159,7 +190,7 @@ void Publish() {
     __builtin_ia32_sfence();  // the streaming stores of StoreAround are seen first
 #endif
     Posted.store(PostedHere, std::memory_order_seq_cst);
-    WakeDrawer();
+    WakeDrawers();
 }
 
 #if NK3D_DRAWING_THREAD
@@ -173,33 +204,50 @@ unsigned Processors() {
     return std::thread::hardware_concurrency();
 }
 
+// The window in count bands of whole rows, the first from offset 0 and the
+// last to the window's end.
+void SplitWindow(unsigned count) {
+    constexpr uint32_t Rows = VisibleBytes / 320;
+    for (unsigned d = 0; d < count; ++d) {
+        const uint32_t first = 320 * (Rows * d / count);
+        const uint32_t last = d + 1 == count ? WindowSize : 320 * (Rows * (d + 1) / count);
+        Drawers[d].Band = {Vga.Window, first, last, d};
+    }
+}
+
+// Every thread started ends, once the jobs handed over are done.
+void StopThreads() {
+    Stopping.store(true, std::memory_order_seq_cst);
+    WakeDrawers();
+    for (unsigned d = 0; d < DrawerCount; ++d) Threads[d].join();
+    DrawerCount = 0;
+}
+
 #endif
 
 }  // namespace
 
 namespace machine {
 
-uint64_t HandOver(WindowJob run, const void* args, size_t size) {
-    // A full ring waits for the thread to free a slot.
+uint64_t HandOver(WindowJob run, const WindowJobArgs& args) {
+    // A full ring waits for the threads to free a slot.
     uint32_t spins = 0;
     while (PostedHere - DoneSeen >= SlotCount) {
         Publish();
-        DoneSeen = Done.load(std::memory_order_acquire);
+        DoneSeen = DoneByAll();
         if (PostedHere - DoneSeen >= SlotCount) Relax(spins);
     }
-    Slot staged{run, {}};
-    std::memcpy(staged.Args, args, size < WindowJobBytes ? size : WindowJobBytes);
-    StoreAround(Ring[PostedHere % SlotCount], staged);
+    StoreAround(Ring[PostedHere % SlotCount], run, args);
     if (++PostedHere % Batch == 0) Publish();
     return PostedHere;
 }
 
 }  // namespace machine
 
-uint64_t ReadAside(WindowJob run, const void* args, size_t size) { return machine::HandOver(run, args, size); }
+uint64_t ReadAside(WindowJob run, const WindowJobArgs& args) { return machine::HandOver(run, args); }
 
 bool JobDone(uint64_t ticket) {
-    if (DoneSeen < ticket) DoneSeen = Done.load(std::memory_order_acquire);
+    if (DoneSeen < ticket) DoneSeen = DoneByAll();
     return DoneSeen >= ticket;
 }
 
@@ -208,7 +256,7 @@ void WaitForJob(uint64_t ticket) {
     Publish();
     uint32_t spins = 0;
     while (DoneSeen < ticket) {
-        DoneSeen = Done.load(std::memory_order_acquire);
+        DoneSeen = DoneByAll();
         if (DoneSeen < ticket) Relax(spins);
     }
 }
@@ -225,33 +273,49 @@ void FinishDrawing() {
     if (DrawingAside) WaitForJob(PostedHere);
 }
 
-bool StartDrawingAside() {
+bool StartDrawingAside(unsigned threads) {
 #if NK3D_DRAWING_THREAD
     if (DrawingAside) return true;
-    if (Processors() < 2) return false;
+    // One processor stays the program's.
+    const unsigned processors = Processors();
+    if (processors < 2 || threads == 0) return false;
+    const unsigned count = std::min({threads, processors - 1, MaxDrawers});
     Posted.store(0);
-    Done.store(0);
     Stopping.store(false);
     PostedHere = DoneSeen = PublishedHere = 0;
-    try {
-        Drawer = StartQuietThread(Draw);
-    } catch (const std::system_error&) {
-        return false;
+    SplitWindow(count);
+    DrawerCount = 0;
+    for (unsigned d = 0; d < count; ++d) {
+        Drawers[d].Done.store(0);
+        Drawers[d].Sleeping.store(false);
+        try {
+            Threads[d] = StartQuietThread([d] { Draw(Drawers[d]); });
+        } catch (const std::system_error&) {
+            break;
+        }
+        ++DrawerCount;
     }
-    DrawingAside = true;
-    return true;
+    if (DrawerCount == count) {
+        DrawingAside = true;
+        return true;
+    }
+    // Not every thread could be had: those that started go, and drawing
+    // stays here.
+    StopThreads();
+    return false;
 #else
+    (void)threads;
     return false;
 #endif
 }
+
+unsigned DrawingThreads() { return DrawingAside ? DrawerCount : 0; }
 
 void StopDrawingAside() {
 #if NK3D_DRAWING_THREAD
     if (!DrawingAside) return;
     FinishDrawing();
-    Stopping.store(true, std::memory_order_seq_cst);
-    WakeDrawer();
-    Drawer.join();
+    StopThreads();
     DrawingAside = false;
 #endif
 }

@@ -1,6 +1,6 @@
-// Drawing calls handed to the PC's drawing thread where it has one
+// Drawing calls handed to the PC's drawing threads where it has them
 // (pc::DrawAside): a call's arguments as a plain record, and the procedure
-// that draws them into the window, the same either way.
+// that draws them into a band of the window, the same either way.
 #pragma once
 
 #include <cstdint>
@@ -10,24 +10,23 @@
 #include "platform/pc.h"
 
 // True when the call was handed over; false where the caller draws now.
-template <typename Args, void (*Draw)(uint8_t* window, const Args& args)>
+template <typename Args, void (*Draw)(const pc::WindowBand& band, const Args& args)>
 bool HandedAside(uint16_t segment, const Args& args) {
-    static_assert(std::is_trivially_copyable_v<Args> && sizeof(Args) <= pc::WindowJobBytes);
     if (!pc::DrawingAside) return false;
     return pc::DrawAside(
         segment,
-        [](uint8_t* window, const void* bytes) {
+        [](const pc::WindowBand& band, const void* bytes) {
             Args copy;
             std::memcpy(&copy, bytes, sizeof copy);
-            Draw(window, copy);
+            Draw(band, copy);
         },
-        &args, sizeof args);
+        pc::PackJobArgs(args));
 }
 
-// The call drawn: handed over where there is a drawing thread, else drawn
+// The call drawn: handed over where there are drawing threads, else drawn
 // now into the window at segment (none before InitVga: nothing is drawn).
-template <typename Args, void (*Draw)(uint8_t* window, const Args& args)>
+template <typename Args, void (*Draw)(const pc::WindowBand& band, const Args& args)>
 void DrawOrHandOver(uint16_t segment, const Args& args) {
     if (HandedAside<Args, Draw>(segment, args)) return;
-    if (uint8_t* window = pc::SegmentMemory(segment)) Draw(window, args);
+    if (uint8_t* window = pc::SegmentMemory(segment)) Draw(pc::WholeWindow(window), args);
 }

@@ -2,8 +2,11 @@
 // the spans and the flat lines all come down to, most of them a few bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+
+#include "platform/pc.h"
 
 // Stores color in the n bytes from p on, and in no other byte. Up to 32
 // bytes go out as a pair of stores from each end that meet or overlap in
@@ -54,4 +57,14 @@ inline void FillShortSpan(uint8_t* p, uint8_t color, uint32_t n) {
     std::memcpy(&old, p, sizeof old);
     const Bytes16 result = ((Bytes16{} + color) & mask) | (old & ~mask);
     std::memcpy(p, &result, sizeof result);
+}
+
+// Whether window offset o lies in the band.
+inline bool InBand(const pc::WindowBand& band, uint32_t o) { return o - band.First < band.Last - band.First; }
+
+// Stores color in the bytes of window offsets [from, to) that lie in the band.
+inline void FillWithin(const pc::WindowBand& band, uint32_t from, uint32_t to, uint8_t color) {
+    from = std::max(from, band.First);
+    to = std::min(to, band.Last);
+    if (from < to) FillBytes(band.Window + from, color, to - from);
 }

@@ -2,8 +2,6 @@
 // span and single palette entries. Every offset is a 16-bit window offset.
 #include "vga/framebuffer.h"
 
-#include <cstring>
-
 #include "platform/arith.h"
 #include "platform/pc.h"
 #include "vga/aside.h"
@@ -40,34 +38,38 @@ void InitMode13() {
 
 namespace {
 
+// The calls' records, with no padding (Unused fills it).
 struct ClearArgs {
     uint8_t Color;
 };
 struct PixelArgs {
     int16_t X, Y;
-    uint8_t Color;
+    uint8_t Color, Unused = 0;
 };
 struct SpanArgs {
     int16_t X, Y;
     uint16_t Length;
-    uint8_t Color;
+    uint8_t Color, Unused = 0;
 };
 
-void Clear(uint8_t* window, const ClearArgs& a) {
+void Clear(const pc::WindowBand& band, const ClearArgs& a) {
     // 32,000 words of color in both bytes are the same bytes as one block
     // fill; offsets 64,000 to 65,535 are deliberately left alone.
-    std::memset(window, a.Color, pc::VisibleBytes);
+    FillWithin(band, 0, pc::VisibleBytes, a.Color);
 }
 
-void Pixel(uint8_t* window, const PixelArgs& a) { window[WindowOffset(a.X, a.Y)] = a.Color; }
+void Pixel(const pc::WindowBand& band, const PixelArgs& a) {
+    const uint16_t offset = WindowOffset(a.X, a.Y);
+    if (InBand(band, offset)) band.Window[offset] = a.Color;
+}
 
-void Span(uint8_t* window, const SpanArgs& a) {
+void Span(const pc::WindowBand& band, const SpanArgs& a) {
     const uint32_t start = WindowOffset(a.X, a.Y);
     // At most 65,535 bytes: a span passes the end of the window at most once
     // and then goes on at offset 0, as the 16-bit offset register did.
     const uint32_t first = start + a.Length <= pc::WindowSize ? a.Length : pc::WindowSize - start;
-    FillBytes(window + start, a.Color, first);
-    if (first < a.Length) FillBytes(window, a.Color, a.Length - first);
+    FillWithin(band, start, start + first, a.Color);
+    if (first < a.Length) FillWithin(band, 0, a.Length - first, a.Color);
 }
 
 }  // namespace

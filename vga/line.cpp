@@ -25,10 +25,14 @@ struct LineSteps {
 // The stepper as the machine runs it: a 16-bit error that starts at 0, not
 // major/2 (runs end on the ideal line rather than centre on it), and a
 // 16-bit offset that wraps. Every line the shortcut cannot prove comes here.
-void StepLiterally(uint8_t* window, uint16_t offset, const LineSteps& s, uint8_t color) {
+// Clipped, it stores only the pixels that lie in the band.
+template <bool Clipped>
+void StepLiterally(const pc::WindowBand& band, uint16_t offset, const LineSteps& s, uint8_t color) {
+    uint8_t* const window = band.Window;
+    const uint32_t first = band.First, size = band.Last - band.First;
     uint16_t err = 0;
     for (uint32_t count = uint32_t{s.major} + 1; count > 0; --count) {
-        window[offset] = color;
+        if (!Clipped || uint32_t{offset} - first < size) window[offset] = color;
         err = AddU16(err, s.minor);
         if (err < s.major) {
             offset = AddU16(offset, s.axial);
@@ -46,13 +50,18 @@ void StepLiterally(uint8_t* window, uint16_t offset, const LineSteps& s, uint8_t
 // breaks minor <= major. The offsets cannot wrap when
 // every offset + i*axial + k*(diagonal - axial), 0 <= i <= major and
 // 0 <= k <= minor, lies in the window: the pixels are among those.
-bool StaysUnwrapped(uint16_t offset, const LineSteps& s) {
-    if (s.minor > s.major) return false;
+struct OffsetHull {
+    int32_t lowest, highest;
+};
+OffsetHull HullOf(uint16_t offset, const LineSteps& s) {
     const int32_t along = int32_t{s.axial} * s.major;
     const int32_t aside = (int32_t{s.diagonal} - s.axial) * s.minor;
-    const int32_t lowest = offset + std::min(0, along) + std::min(0, aside);
-    const int32_t highest = offset + std::max(0, along) + std::max(0, aside);
-    return lowest >= 0 && highest < int32_t{pc::WindowSize};
+    return {offset + std::min(0, along) + std::min(0, aside), offset + std::max(0, along) + std::max(0, aside)};
+}
+bool StaysUnwrapped(uint16_t offset, const LineSteps& s) {
+    if (s.minor > s.major) return false;
+    const OffsetHull hull = HullOf(offset, s);
+    return hull.lowest >= 0 && hull.highest < int32_t{pc::WindowSize};
 }
 
 // Whether both ends lie in columns 0 to 320 and rows 0 to 200, the box the
@@ -74,14 +83,14 @@ bool InScreenBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 // i*minor/major lies at least 1/major below the next integer, so the floor
 // is d(i) exactly whenever major^2 <= 2^Fraction. i*m stays below
 // (major + 1) * 2^Fraction, which Fixed must hold.
-template <typename Fixed, int Fraction>
-void StepBySlope(uint8_t* start, const LineSteps& s, Fixed slope, uint8_t color) {
+template <typename Fixed, int Fraction, typename Pixels>
+void StepBySlope(Pixels pixels, const LineSteps& s, Fixed slope, uint8_t color) {
     const int32_t across = int32_t{s.diagonal} - s.axial;
     Fixed covered = 0;  // i * slope
     // Two pixels a turn: long lines gain a tenth, the short ones lose nothing.
 #pragma GCC unroll 2
     for (int32_t i = 0; i <= s.major; ++i) {
-        start[i * s.axial + static_cast<int32_t>(covered >> Fraction) * across] = color;
+        pixels.Put(i * s.axial + static_cast<int32_t>(covered >> Fraction) * across, color);
         covered += slope;
     }
 }
@@ -107,36 +116,53 @@ constexpr int32_t ShortLine = 8;
 // its end all pixel major again: the same bytes, with a trip count that
 // never changes, so the loop's exit is never mispredicted. Pixel i is
 // StepBySlope's, i * slope being its covered.
-void StepShort(uint8_t* start, const LineSteps& s, uint32_t slope, uint8_t color) {
+template <typename Pixels>
+void StepShort(Pixels pixels, const LineSteps& s, uint32_t slope, uint8_t color) {
     const int32_t across = int32_t{s.diagonal} - s.axial;
 #pragma GCC unroll 8
     for (int32_t n = 0; n < ShortLine; ++n) {
         const int32_t i = std::min(n, int32_t{s.major});
-        start[i * s.axial + static_cast<int32_t>((static_cast<uint32_t>(i) * slope) >> 16) * across] = color;
+        pixels.Put(i * s.axial + static_cast<int32_t>((static_cast<uint32_t>(i) * slope) >> 16) * across, color);
     }
 }
 
+// Where the steppers put a line's pixels, by their place from its start:
+// every one, or only those in a band (a line across a band's edge).
+struct EveryPixel {
+    uint8_t* start;
+    void Put(int32_t place, uint8_t color) const { start[place] = color; }
+};
+struct PixelsInBand {
+    uint8_t* start;
+    uint32_t lowest;  // the band's first offset, from the line's start (mod 2^32)
+    uint32_t size;    // the band's bytes
+    void Put(int32_t place, uint8_t color) const {
+        if (static_cast<uint32_t>(place) - lowest < size) start[place] = color;
+    }
+};
+
 // A line whose offsets and error never wrap. A horizontal line (no
 // diagonal step, axial = +-1) is one fill of its major + 1 bytes.
-void DrawUnwrapped(uint8_t* window, uint16_t offset, const LineSteps& s, uint8_t color) {
-    uint8_t* const start = window + offset;
+template <typename Pixels>
+void DrawUnwrapped(const pc::WindowBand& band, Pixels pixels, uint16_t offset, const LineSteps& s, uint8_t color) {
     if (s.minor == 0 && (s.axial == 1 || s.axial == -1)) {
-        FillBytes(s.axial > 0 ? start : start - s.major, color, uint32_t{s.major} + 1);
+        const uint32_t from = s.axial > 0 ? offset : offset - uint32_t{s.major};
+        FillWithin(band, from, from + s.major + 1, color);
     } else if (s.major < ShortLine) {
-        StepShort(start, s, ShortSlope(s), color);
+        StepShort(pixels, s, ShortSlope(s), color);
     } else if (s.major <= ReciprocalDivisors) {
-        StepBySlope<uint32_t, 16>(start, s, ShortSlope(s), color);
+        StepBySlope<uint32_t, 16>(pixels, s, ShortSlope(s), color);
     } else {
-        StepBySlope<uint64_t, 32>(start, s, LongSlope(s), color);
+        StepBySlope<uint64_t, 32>(pixels, s, LongSlope(s), color);
     }
 }
 
 struct LineArgs {
     int16_t X1, Y1, X2, Y2;
-    uint8_t Color;
+    uint8_t Color, Unused = 0;  // no padding
 };
 
-void Draw(uint8_t* window, const LineArgs& a) {
+void Draw(const pc::WindowBand& band, const LineArgs& a) {
     const int16_t dx = Sub16(a.X2, a.X1);
     const int16_t dy = Sub16(a.Y2, a.Y1);
     const int16_t sx = Sign16(dx);
@@ -147,10 +173,24 @@ void Draw(uint8_t* window, const LineArgs& a) {
     const LineSteps steps{LowU16(Select16(steep, Abs16(dy), Abs16(dx))), LowU16(Select16(steep, Abs16(dx), Abs16(dy))),
                           Select16(steep, rowStep, sx), Add16(sx, rowStep)};
     const uint16_t offset = AddU16(LowU16(a.X1), 320 * int32_t{a.Y1});
+    const bool whole = band.First == 0 && band.Last == pc::WindowSize;
     if (RasterShortcuts && (InScreenBox(a.X1, a.Y1, a.X2, a.Y2) || StaysUnwrapped(offset, steps))) {
-        DrawUnwrapped(window, offset, steps, a.Color);
+        // Either way minor <= major and no offset wraps: every pixel lies
+        // in the hull of offsets the line's steps can reach.
+        const OffsetHull hull = HullOf(offset, steps);
+        const auto first = static_cast<int32_t>(band.First);
+        const auto last = static_cast<int32_t>(band.Last);
+        uint8_t* const start = band.Window + offset;
+        if (whole || (hull.lowest >= first && hull.highest < last)) {
+            DrawUnwrapped(band, EveryPixel{start}, offset, steps, a.Color);
+        } else if (hull.lowest < last && hull.highest >= first) {  // across the band's edge
+            const PixelsInBand inBand{start, band.First - offset, band.Last - band.First};
+            DrawUnwrapped(band, inBand, offset, steps, a.Color);
+        }
+    } else if (whole) {
+        StepLiterally<false>(band, offset, steps, a.Color);
     } else {
-        StepLiterally(window, offset, steps, a.Color);
+        StepLiterally<true>(band, offset, steps, a.Color);
     }
 }
 

@@ -18,17 +18,28 @@ EdgeRow EdgeTable[EdgeRows];  // scratch of one FillPolygon call; rows outside i
 
 namespace {
 
+// The edge tables of the drawing threads after the first, which has EdgeTable.
+EdgeRow OtherEdgeTables[pc::MaxDrawers - 1][EdgeRows];
+
+// Where a walk records its points: a table, and the rows top to bottom of
+// it that are wanted; points on other rows are passed over.
+struct EdgeRecord {
+    EdgeRow* rows;
+    int16_t top, bottom;
+};
+
 constexpr int16_t LastRow = EdgeRows - 1;
 constexpr int16_t LastColumn = 319;
 // A row no edge has reached yet: any point lowers XMin and raises XMax.
 constexpr int16_t NoXMin = 320;
 constexpr int16_t NoXMax = -1;
 
-// Merges the extremes of one row's points into the table; rows off the
-// screen are skipped, but the walk that found them goes on.
-void RecordRun(int16_t y, int16_t least, int16_t greatest) {
-    if (y < 0 || y > LastRow) return;
-    EdgeRow& row = EdgeTable[y];
+// Merges the extremes of one row's points into the table; rows not wanted
+// (off the screen, or another thread's) are skipped, but the walk that
+// found them goes on.
+void RecordRun(const EdgeRecord& into, int16_t y, int16_t least, int16_t greatest) {
+    if (y < into.top || y > into.bottom) return;
+    EdgeRow& row = into.rows[y];
     // Both stored every time: a select, not a branch the data decides.
     row.XMin = std::min(row.XMin, least);
     row.XMax = std::max(row.XMax, greatest);
@@ -38,12 +49,13 @@ void RecordRun(int16_t y, int16_t least, int16_t greatest) {
 // 16-bit signed error and coordinates that wrap. Only edges beyond what the
 // error can follow come here (and every edge in a build without the
 // shortcuts); the others take the shortcuts below, which visit the same points.
-void WalkStepByStep(int16_t x, int16_t y, int16_t sx, int16_t sy, int16_t major, int16_t minor, bool steep) {
+void WalkStepByStep(const EdgeRecord& into, int16_t x, int16_t y, int16_t sx, int16_t sy, int16_t major, int16_t minor,
+                    bool steep) {
     const int16_t axialX = steep ? int16_t{0} : sx;
     const int16_t axialY = steep ? sy : int16_t{0};
     int16_t err = 0;
     for (uint32_t count = LowU16(Add16(major, 1)); count > 0; --count) {
-        RecordRun(y, x, x);
+        RecordRun(into, y, x, x);
         err = Add16(err, minor);
         if (err >= major) {
             err = Sub16(err, major);
@@ -65,10 +77,10 @@ void WalkStepByStep(int16_t x, int16_t y, int16_t sx, int16_t sy, int16_t major,
 // [0, minor), the next run is whole + 1 points long when debt < extra and
 // whole points otherwise, the debt going down by extra (and up by minor with
 // the longer run): every run's length without a division or a step per point.
-void WalkFlat(int16_t x1, int16_t y1, int16_t sx, int16_t sy, int32_t major, int32_t minor) {
+void WalkFlat(const EdgeRecord& into, int16_t x1, int16_t y1, int16_t sx, int16_t sy, int32_t major, int32_t minor) {
     if (minor == 0) {  // a horizontal edge: one run
         const int32_t x2 = x1 + sx * major;
-        RecordRun(y1, Low16(std::min<int32_t>(x1, x2)), Low16(std::max<int32_t>(x1, x2)));
+        RecordRun(into, y1, Low16(std::min<int32_t>(x1, x2)), Low16(std::max<int32_t>(x1, x2)));
         return;
     }
     // Most edges are a few rows: their quotient comes from a multiply by
@@ -86,20 +98,20 @@ void WalkFlat(int16_t x1, int16_t y1, int16_t sx, int16_t sy, int32_t major, int
         const int32_t run = whole + longer;
         debt += minor & -longer;
         const int32_t end = x + sx * (run - 1);
-        RecordRun(y, Low16(std::min(x, end)), Low16(std::max(x, end)));
+        RecordRun(into, y, Low16(std::min(x, end)), Low16(std::max(x, end)));
         x = end + sx;
         y = Low16(y + sy);  // stays between y1 and y2: no wrap
     }
-    RecordRun(y, Low16(x), Low16(x));
+    RecordRun(into, y, Low16(x), Low16(x));
 }
 
 // A steep edge that walks exactly: point i lies on row y1 + i*sy, one row
 // each, and has taken floor(i*minor/major) diagonal steps, so the walk can
-// start at the first point on the screen and stop at the last. The error
+// start at the first point on a wanted row and stop at the last. The error
 // is plain int32 (it stays in [0, major)) and its diagonal step a mask.
-void WalkSteep(int16_t x1, int16_t y1, int16_t sx, int16_t sy, int32_t major, int32_t minor) {
-    const int32_t toTop = sy > 0 ? -int32_t{y1} : int32_t{y1};
-    const int32_t toBottom = sy > 0 ? LastRow - int32_t{y1} : int32_t{y1} - LastRow;
+void WalkSteep(const EdgeRecord& into, int16_t x1, int16_t y1, int16_t sx, int16_t sy, int32_t major, int32_t minor) {
+    const int32_t toTop = sy > 0 ? into.top - int32_t{y1} : int32_t{y1} - into.top;
+    const int32_t toBottom = sy > 0 ? into.bottom - int32_t{y1} : int32_t{y1} - into.bottom;
     const int32_t first = std::max(int32_t{0}, std::min(toTop, toBottom));
     const int32_t last = std::min(major, std::max(toTop, toBottom));
     if (first > last) return;
@@ -108,8 +120,8 @@ void WalkSteep(int16_t x1, int16_t y1, int16_t sx, int16_t sy, int32_t major, in
         const int32_t top = std::min(y1 + sy * first, y1 + sy * last);
         const int32_t bottom = std::max(y1 + sy * first, y1 + sy * last);
         for (int32_t y = top; y <= bottom; ++y) {
-            EdgeTable[y].XMin = std::min(EdgeTable[y].XMin, x1);
-            EdgeTable[y].XMax = std::max(EdgeTable[y].XMax, x1);
+            into.rows[y].XMin = std::min(into.rows[y].XMin, x1);
+            into.rows[y].XMax = std::max(into.rows[y].XMax, x1);
         }
         return;
     }
@@ -119,7 +131,7 @@ void WalkSteep(int16_t x1, int16_t y1, int16_t sx, int16_t sy, int32_t major, in
     int16_t x = first == 0 ? x1 : Low16(x1 + sx * (covered / major));
     int32_t y = y1 + sy * first;
     for (int32_t i = first; i <= last; ++i) {
-        EdgeRow& row = EdgeTable[y];
+        EdgeRow& row = into.rows[y];
         row.XMin = std::min(row.XMin, x);
         row.XMax = std::max(row.XMax, x);
         err += minor;
@@ -134,28 +146,34 @@ void WalkSteep(int16_t x1, int16_t y1, int16_t sx, int16_t sy, int32_t major, in
 // span lies on the screen (rows 0-199, columns 0-319 after the clip), so its
 // window offsets never wrap and it is stored straight from its start: the
 // very bytes FillSpan would store, without its call and its wrap test. Most
-// rows are a few bytes, and the 16 bytes from the start of one lie in the
-// window even on the last row, so those are one blended store.
+// rows are a few bytes, and when the 16 bytes from the start of one lie in
+// the band (always but at a band's last row) they are one blended store.
 // Spans that meet end to start (one to column 319, the next row's from
 // column 0) are one stretch of the window and go out as one fill. Without
-// a window given, it is asked for at the first span, as FillSpan would.
-void FillRows(int16_t ymin, int16_t ymax, uint8_t color, uint8_t* window) {
+// a band given, the window is asked for at the first span, as FillSpan
+// would, and the band is the whole of it.
+void FillRows(const EdgeRow* table, int16_t ymin, int16_t ymax, uint8_t color, const pc::WindowBand* given) {
+    pc::WindowBand band{};
+    if (given != nullptr) band = *given;
     int32_t runStart = 0;       // window offset of the pending stretch
     int32_t runEnd = -1;        // just past it
     auto flush = [&] {
         if (runEnd <= runStart) return;
-        if (window == nullptr) window = pc::SegmentMemory(VideoSegment);
-        if (window == nullptr) return;
+        if (band.Window == nullptr) {
+            uint8_t* window = pc::SegmentMemory(VideoSegment);
+            if (window == nullptr) return;
+            band = pc::WholeWindow(window);
+        }
         const auto length = static_cast<uint32_t>(runEnd - runStart);
-        if (length <= 16) {
-            FillShortSpan(window + runStart, color, length);
+        if (length <= 16 && static_cast<uint32_t>(runStart) + 16 <= band.Last) {
+            FillShortSpan(band.Window + runStart, color, length);
         } else {
-            FillBytes(window + runStart, color, length);
+            FillBytes(band.Window + runStart, color, length);
         }
     };
     for (int16_t y = ymin; y <= ymax; ++y) {
-        int16_t least = EdgeTable[y].XMin;
-        int16_t greatest = EdgeTable[y].XMax;
+        int16_t least = table[y].XMin;
+        int16_t greatest = table[y].XMax;
         // Only an edge too long for the walk's 16-bit error can miss a row;
         // filling its marker would give a span of 65,216 bytes.
         if (least == NoXMin && greatest == NoXMax) continue;
@@ -174,9 +192,7 @@ void FillRows(int16_t ymin, int16_t ymax, uint8_t color, uint8_t* window) {
     flush();
 }
 
-}  // namespace
-
-void TraceEdge(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+void Trace(const EdgeRecord& into, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     const int16_t dx = Sub16(x2, x1);
     const int16_t dy = Sub16(y2, y1);
     const int16_t sx = Sign16(dx);
@@ -191,55 +207,68 @@ void TraceEdge(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     const bool exact = major >= 0 && minor >= 0 && int32_t{major} + minor <= 32768 &&
                        int32_t{x2} - x1 == dx && int32_t{y2} - y1 == dy;
     if (!RasterShortcuts || !exact) {
-        WalkStepByStep(x1, y1, sx, sy, major, minor, steep);
+        WalkStepByStep(into, x1, y1, sx, sy, major, minor, steep);
     } else if (steep) {
-        WalkSteep(x1, y1, sx, sy, major, minor);
+        WalkSteep(into, x1, y1, sx, sy, major, minor);
     } else {
-        WalkFlat(x1, y1, sx, sy, major, minor);
+        WalkFlat(into, x1, y1, sx, sy, major, minor);
     }
 }
+
+}  // namespace
+
+void TraceEdge(int16_t x1, int16_t y1, int16_t x2, int16_t y2) { Trace({EdgeTable, 0, LastRow}, x1, y1, x2, y2); }
 
 namespace {
 
 // A polygon's corners, as many as a quad has; and how many of them it has.
 struct PolygonArgs {
     Point Corners[4];
-    uint16_t Count;
+    uint8_t Count;
     uint8_t Color;
 };
 
-void Fill(uint16_t n, const Point* points, uint8_t color, uint8_t* window) {
+// The polygon's rows that lie in the band (every row without one), each
+// drawing thread with its own edge table: a row's span lies in the band
+// of its row.
+void Fill(uint16_t n, const Point* points, uint8_t color, const pc::WindowBand* band) {
     int16_t ymin = points[0].y;
     int16_t ymax = points[0].y;
     for (uint16_t i = 0; i < n; ++i) {
         if (points[i].y < ymin) ymin = points[i].y;
         if (points[i].y > ymax) ymax = points[i].y;
     }
-    if (ymin > LastRow || ymax < 0) return;
-    if (ymin < 0) ymin = 0;
-    if (ymax > LastRow) ymax = LastRow;
+    EdgeRecord into{EdgeTable, 0, LastRow};
+    if (band != nullptr) {
+        into.top = static_cast<int16_t>(std::min<uint32_t>((band->First + 319) / 320, LastRow + 1));
+        into.bottom = static_cast<int16_t>(std::min<uint32_t>(band->Last / 320, LastRow + 1) - 1);
+        if (band->Drawer > 0) into.rows = OtherEdgeTables[band->Drawer - 1];
+    }
+    if (ymin > into.bottom || ymax < into.top) return;
+    if (ymin < into.top) ymin = into.top;
+    if (ymax > into.bottom) ymax = into.bottom;
 
-    for (int16_t y = ymin; y <= ymax; ++y) EdgeTable[y] = {NoXMin, NoXMax};
-    for (uint16_t i = 0; i + 1 < n; ++i) TraceEdge(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
-    TraceEdge(points[n - 1].x, points[n - 1].y, points[0].x, points[0].y);
+    for (int16_t y = ymin; y <= ymax; ++y) into.rows[y] = {NoXMin, NoXMax};
+    for (uint16_t i = 0; i + 1 < n; ++i) Trace(into, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
+    Trace(into, points[n - 1].x, points[n - 1].y, points[0].x, points[0].y);
 
-    FillRows(ymin, ymax, color, window);
+    FillRows(into.rows, ymin, ymax, color, band);
 }
 
-void FillHandedOver(uint8_t* window, const PolygonArgs& a) { Fill(a.Count, a.Corners, a.Color, window); }
+void FillHandedOver(const pc::WindowBand& band, const PolygonArgs& a) { Fill(a.Count, a.Corners, a.Color, &band); }
 
 }  // namespace
 
 void FillPolygon(uint16_t n, const Point* points, uint8_t color) {
     if (n < 3) return;
     if (pc::DrawingAside) {
-        // A quad goes to the drawing thread. Anything else (more corners, or
-        // no window yet) is filled here once the thread is done: the edge
-        // table is the thread's while it draws.
+        // A quad goes to the drawing threads. Anything else (more corners,
+        // or no window yet) is filled here once they are done: the edge
+        // table is the first thread's while it draws.
         if (n <= 4) {
             PolygonArgs args{};
             std::copy(points, points + n, args.Corners);
-            args.Count = n;
+            args.Count = static_cast<uint8_t>(n);
             args.Color = color;
             if (HandedAside<PolygonArgs, FillHandedOver>(VideoSegment, args)) return;
         }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "host/frame_log.h"
 #include "host/session.h"
@@ -170,21 +171,24 @@ TEST_F(FrameLogTest, APaletteWrittenWithThePictureChangedIsBothSeen) {
                                  "\n" + "3\t3\t13h\t" + dot + "\t" + dac + "\n");
 }
 
-TEST_F(FrameLogTest, TheDrawingThreadGivesTheSameLines) {
-    // Drawing handed over and CRCs taken on the drawing thread: more looks
+TEST_F(FrameLogTest, TheDrawingThreadsGiveTheSameLines) {
+    // Drawing handed over and CRCs taken on the drawing threads: more looks
     // than lines wait at once, fades (the same picture) between them, the
     // window written by the program itself, and the text screen.
     auto program = [] {
         SmallProgram();
         pc::BiosSetVideoMode(pc::Mode13h);
         for (int i = 0; i < 60; ++i) {
-            // A row of the window in colour i + 1, on the drawing thread where there is one.
+            // A row of the window in colour i + 1, on the drawing threads where there are some.
             const uint8_t row[2] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i + 1)};
-            auto drawRow = [](uint8_t* window, const void* args) {
+            auto drawRow = [](const pc::WindowBand& band, const void* args) {
                 const auto* r = static_cast<const uint8_t*>(args);
-                std::memset(window + 320 * r[0], r[1], 320);
+                const uint32_t start = 320u * r[0];
+                if (start >= band.First && start + 320 <= band.Last) std::memset(band.Window + start, r[1], 320);
             };
-            if (!pc::DrawAside(0xA000, drawRow, row, sizeof row)) drawRow(pc::SegmentMemory(0xA000), row);
+            if (!pc::DrawAside(0xA000, drawRow, pc::PackJobArgs(row))) {
+                drawRow(pc::WholeWindow(pc::SegmentMemory(0xA000)), row);
+            }
             pc::ReadClock();
             if (i % 7 == 3) {
                 pc::PortOut(pc::DacWriteIndexPort, static_cast<uint8_t>(i));
@@ -196,21 +200,44 @@ TEST_F(FrameLogTest, TheDrawingThreadGivesTheSameLines) {
         pc::SetTextMode(3);
         pc::ReadKey();
     };
-    std::string logs[2];
-    for (const bool aside : {false, true}) {
+    // No drawing thread, one, and two (each with its band and its part of
+    // every CRC) where the machine has the processors.
+    std::string logs[3];
+    for (const unsigned threads : {0u, 1u, 2u}) {
         PowerOn(Config);
         FrameLog log;
         ASSERT_TRUE(log.Open(Path));
-        if (aside) {
-            ASSERT_TRUE(pc::StartDrawingAside());
+        if (threads > 0) {
+            ASSERT_TRUE(pc::StartDrawingAside(threads));
+            ASSERT_LE(pc::DrawingThreads(), threads);
         }
         EXPECT_EQ(Run(program, log), 0);
         pc::StopDrawingAside();
         ASSERT_TRUE(log.Close());
-        logs[aside] = ReadAll(Path);
+        logs[threads] = ReadAll(Path);
     }
-    EXPECT_EQ(logs[true], logs[false]);
-    EXPECT_GT(std::count(logs[false].begin(), logs[false].end(), '\n'), 60);
+    EXPECT_EQ(logs[1], logs[0]);
+    EXPECT_EQ(logs[2], logs[0]);
+    EXPECT_GT(std::count(logs[0].begin(), logs[0].end(), '\n'), 60);
+}
+
+TEST(JoinCrc32Test, GivesTheCrcOfThePiecesOneAfterTheOther) {
+    std::vector<uint8_t> bytes(65536 + 7);
+    uint32_t seed = 99;
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    auto crc = [](const uint8_t* p, size_t n) {
+        return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), p, static_cast<uInt>(n)));
+    };
+    // Where the pieces split, and how long the second is: empty pieces,
+    // one byte, a band of the window and the rest of it, past 2^16.
+    const struct {
+        size_t First, Second;
+    } cases[] = {{0, 0}, {5, 0}, {0, 9}, {1, 1}, {32000, 32000}, {64000, 1536}, {3, 65536}, {65543, 0}, {1, 65542}};
+    for (const auto& c : cases) {
+        const uint32_t joined =
+            JoinCrc32(crc(bytes.data(), c.First), crc(bytes.data() + c.First, c.Second), CrcCarry(c.Second));
+        EXPECT_EQ(Hex(joined), Hex(crc(bytes.data(), c.First + c.Second))) << c.First << " + " << c.Second;
+    }
 }
 
 TEST_F(FrameLogTest, TheFileIsCompleteAfterARunTimeError) {

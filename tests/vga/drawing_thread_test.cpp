@@ -1,7 +1,8 @@
-// The window drawn on the PC's drawing thread: every drawing call handed
-// over leaves the very bytes (and the polygon's edge table) the calls made
-// here leave, through a ring that wraps many times, and whatever looks at
-// the window or changes it waits for the drawing first.
+// The window drawn on the PC's drawing threads: every drawing call handed
+// over leaves the very bytes (and, with one thread, the polygon's edge
+// table) the calls made here leave, through a ring that wraps many times,
+// with two threads each storing into its own half of the window; and
+// whatever looks at the window or changes it waits for the drawing first.
 #include <sched.h>
 
 #include <cstdint>
@@ -17,7 +18,7 @@ namespace {
 // A fixed walk through every drawing call: lines that wrap the window and
 // lines off it, quads, triangles, a hexagon and a two-corner "polygon",
 // spans past the window's end, pixels and clears. Enough calls to go
-// round the drawing thread's ring several times.
+// round the drawing threads' ring several times.
 void DrawEverything() {
     uint32_t seed = 12345;
     auto next = [&seed](int range) {
@@ -61,6 +62,23 @@ void DrawEverything() {
             break;
         }
     }
+    // Across the edge between two threads' halves (offset 32,000, row 100):
+    // lines of every kind, short rows at the end of row 99 (a 16-byte store
+    // from one of them would reach into the other half), spans and pixels.
+    for (int16_t k = 0; k < 12; ++k) {
+        const auto color = static_cast<uint8_t>(200 + k);
+        DrawLine(static_cast<int16_t>(10 * k), 95, static_cast<int16_t>(300 - 7 * k), 104, color);  // flat
+        DrawLine(static_cast<int16_t>(5 + 20 * k), 60, static_cast<int16_t>(9 + 21 * k), 140, color);  // steep
+        DrawLine(static_cast<int16_t>(319 - k), 99, 0, 100, color);    // along the edge
+        DrawLine(static_cast<int16_t>(320 - k), 99, 320, 101, color);  // column 320: row 100's offsets
+        DrawLine(static_cast<int16_t>(3 * k), 100, static_cast<int16_t>(3 * k + 2), 99, color);  // short
+        const Point corner[4] = {{static_cast<int16_t>(305 + k), 96}, {319, 96}, {319, 103},
+                                 {static_cast<int16_t>(305 + k), 103}};
+        FillPolygon(4, corner, color);
+        FillSpan(static_cast<int16_t>(310 + k), 99, static_cast<uint16_t>(5 + 3 * k), color);
+        PutPixel(static_cast<int16_t>(319 - k), 99, color);
+        PutPixel(static_cast<int16_t>(k), 100, color);
+    }
 }
 
 struct Drawn {
@@ -87,22 +105,30 @@ TEST_F(DrawingThread, DrawsTheBytesTheCallsWouldDrawHere) {
     DrawEverything();
     const Drawn here = Take();
 
-    PowerOn(Config);
-    InitVga();
-    InitMode13();
-    ASSERT_TRUE(pc::StartDrawingAside());
-    DrawEverything();
-    pc::FinishDrawing();
-    const Drawn aside = Take();
-    pc::StopDrawingAside();
+    for (const unsigned threads : {1u, 2u}) {
+        SCOPED_TRACE(testing::Message() << threads << " drawing threads");
+        PowerOn(Config);
+        InitVga();
+        InitMode13();
+        const uint64_t touchesThere = pc::ScreenTouches;
+        ASSERT_TRUE(pc::StartDrawingAside(threads));
+        DrawEverything();
+        pc::FinishDrawing();
+        const Drawn aside = Take();
+        const unsigned running = pc::DrawingThreads();
+        pc::StopDrawingAside();
 
-    EXPECT_TRUE(here.Window == aside.Window);
-    EXPECT_TRUE(std::equal(here.Edges.begin(), here.Edges.end(), aside.Edges.begin(), [](EdgeRow a, EdgeRow b) {
-        return a.XMin == b.XMin && a.XMax == b.XMax;
-    }));
-    // Every call handed over counts as the window taken (a polygon with no
-    // span on the screen too): the watchers never miss a change.
-    EXPECT_GE(aside.Touches - touchesBefore, here.Touches - touchesBefore);
+        EXPECT_TRUE(here.Window == aside.Window);
+        // Each thread has an edge table of its own; the first one's is the
+        // program's, all of it while that thread draws every row.
+        if (running == 1) {
+            EXPECT_TRUE(std::equal(here.Edges.begin(), here.Edges.end(), aside.Edges.begin(),
+                                   [](EdgeRow a, EdgeRow b) { return a.XMin == b.XMin && a.XMax == b.XMax; }));
+        }
+        // Every call handed over counts as the window taken (a polygon with no
+        // span on the screen too): the watchers never miss a change.
+        EXPECT_GE(aside.Touches - touchesThere, here.Touches - touchesBefore);
+    }
 }
 
 TEST_F(DrawingThread, WhatLooksAtOrChangesTheWindowWaitsForTheDrawing) {
