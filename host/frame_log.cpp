@@ -194,14 +194,14 @@ void FrameLog::Observe() {
         // Each thread takes the CRC of the picture's bytes in its band.
         struct CrcArgs {
             PendingLine* Line;
-            uint64_t Size;
+            size_t Size;  // a pointer's size: no padding
         };
         const CrcArgs args{&line, size};
         line.Ticket = pc::ReadAside(
             [](const pc::WindowBand& band, const void* bytes) {
                 CrcArgs job;
                 std::memcpy(&job, bytes, sizeof job);
-                const auto last = static_cast<uint32_t>(std::min<uint64_t>(band.Last, job.Size));
+                const auto last = static_cast<uint32_t>(std::min<size_t>(band.Last, job.Size));
                 PicturePart& part = job.Line->Parts[band.Drawer];
                 part.Bytes = last > band.First ? last - band.First : 0;
                 part.Crc = Crc32(band.Window + band.First, part.Bytes);

@@ -158,8 +158,8 @@ void Draw(DrawerState& self) {
 // in streaming stores that skip the caches (ordered by Publish's fence),
 // straight from the words it came in.
 void StoreAround(SlotWords& place, WindowJob run, const WindowJobArgs& args) {
-    static_assert(sizeof args.Words == WindowJobBytes && sizeof place == sizeof run + sizeof args.Words);
 #if defined(__x86_64__)
+    static_assert(sizeof args.Words == WindowJobBytes && sizeof place == sizeof run + sizeof args.Words);
     __builtin_ia32_movnti64(&place[0], std::bit_cast<long long>(run));
     for (size_t k = 0; k < std::size(args.Words); ++k) {
         __builtin_ia32_movnti64(&place[k + 1], static_cast<long long>(args.Words[k]));
