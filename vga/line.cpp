@@ -43,13 +43,9 @@ void StepLiterally(const pc::WindowBand& band, uint16_t offset, const LineSteps&
     }
 }
 
-// Whether the stepper's arithmetic never wraps for this line, so that the
-// shortcut's plain integers give its very offsets. The error cannot wrap
-// when minor <= major: it stays below major <= 32,768, so err + minor stays
-// below 65,536; only a difference of -32768, whose absolute value is itself,
-// breaks minor <= major. The offsets cannot wrap when
-// every offset + i*axial + k*(diagonal - axial), 0 <= i <= major and
-// 0 <= k <= minor, lies in the window: the pixels are among those.
+// The lowest and highest of offset + i*axial + k*(diagonal - axial) over
+// 0 <= i <= major and 0 <= k <= minor, in plain integers. Pixel i of a line
+// that takes d(i) <= minor diagonal steps lies there, whenever no offset wraps.
 struct OffsetHull {
     int32_t lowest, highest;
 };
@@ -58,6 +54,14 @@ OffsetHull HullOf(uint16_t offset, const LineSteps& s) {
     const int32_t aside = (int32_t{s.diagonal} - s.axial) * s.minor;
     return {offset + std::min(0, along) + std::min(0, aside), offset + std::max(0, along) + std::max(0, aside)};
 }
+
+// Whether the stepper's arithmetic never wraps for this line, so that the
+// shortcut's plain integers give its very offsets. The error cannot wrap
+// when minor <= major: it stays below major <= 32,768, so err + minor stays
+// below 65,536; only a difference of -32768, whose absolute value is itself,
+// breaks minor <= major. The offsets cannot wrap when
+// every offset + i*axial + k*(diagonal - axial), 0 <= i <= major and
+// 0 <= k <= minor, lies in the window: the pixels are among those.
 bool StaysUnwrapped(uint16_t offset, const LineSteps& s) {
     if (s.minor > s.major) return false;
     const OffsetHull hull = HullOf(offset, s);
