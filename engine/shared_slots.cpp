@@ -177,52 +177,44 @@ bool PlanSharedPass(const float* const* inputs, int arrays, int count, SharedPla
 
 namespace {
 
-// GatherShared and ScatterShared for Arrays arrays at once: each index is
-// read once for all of them, and four values go out in one store.
-// The pointers and counts are copied first: the stores could alias them.
+// GatherShared and ScatterShared for Arrays arrays at once: out[a][j] =
+// in[a][index[j]] for j from first to last - 1. Each index is read once for
+// all the arrays, and four values go out in one store. The pointers are
+// copied first: the stores could alias them.
 template <int Arrays>
-void Gather(const SharedPlan& plan, const float* const* in_arrays, float* const* out_arrays) {
+void CopyByIndex(const int32_t* index, int first, int last, const float* const* in_arrays, float* const* out_arrays) {
     const float* in[Arrays];
     float* out[Arrays];
     std::copy_n(in_arrays, Arrays, in);
     std::copy_n(out_arrays, Arrays, out);
-    const int32_t* const compute = plan.Compute;
-    const int computed = plan.Computed, padded = plan.Padded;
-    int k = 0;
-    for (; k + 4 <= computed; k += 4) {
-        const int32_t s0 = compute[k], s1 = compute[k + 1], s2 = compute[k + 2], s3 = compute[k + 3];
+    int j = first;
+    for (; j + 4 <= last; j += 4) {
+        const int32_t s0 = index[j], s1 = index[j + 1], s2 = index[j + 2], s3 = index[j + 3];
         for (int a = 0; a < Arrays; ++a) {
             const float four[4] = {in[a][s0], in[a][s1], in[a][s2], in[a][s3]};
-            std::memcpy(&out[a][k], four, sizeof four);
+            std::memcpy(&out[a][j], four, sizeof four);
         }
     }
-    for (; k < computed; ++k) {
-        for (int a = 0; a < Arrays; ++a) out[a][k] = in[a][compute[k]];
+    for (; j < last; ++j) {
+        for (int a = 0; a < Arrays; ++a) out[a][j] = in[a][index[j]];
     }
-    for (; k < padded; ++k) {
+}
+
+// The representatives' values packed from slot order, the last one repeated
+// up to a whole number of lanes.
+template <int Arrays>
+void Gather(const SharedPlan& plan, const float* const* in, float* const* out) {
+    const int computed = plan.Computed;
+    CopyByIndex<Arrays>(plan.Compute, 0, computed, in, out);
+    for (int k = computed; k < plan.Padded; ++k) {
         for (int a = 0; a < Arrays; ++a) out[a][k] = out[a][computed - 1];
     }
 }
 
+// Every slot 1 to Count from its representative's packed value.
 template <int Arrays>
-void Scatter(const SharedPlan& plan, const float* const* in_arrays, float* const* out_arrays) {
-    const float* in[Arrays];
-    float* out[Arrays];
-    std::copy_n(in_arrays, Arrays, in);
-    std::copy_n(out_arrays, Arrays, out);
-    const int32_t* const source = plan.Source;
-    const int count = plan.Count;
-    int i = 1;
-    for (; i + 3 <= count; i += 4) {
-        const int32_t k0 = source[i], k1 = source[i + 1], k2 = source[i + 2], k3 = source[i + 3];
-        for (int a = 0; a < Arrays; ++a) {
-            const float four[4] = {in[a][k0], in[a][k1], in[a][k2], in[a][k3]};
-            std::memcpy(&out[a][i], four, sizeof four);
-        }
-    }
-    for (; i <= count; ++i) {
-        for (int a = 0; a < Arrays; ++a) out[a][i] = in[a][source[i]];
-    }
+void Scatter(const SharedPlan& plan, const float* const* in, float* const* out) {
+    CopyByIndex<Arrays>(plan.Source, 1, plan.Count + 1, in, out);
 }
 
 }  // namespace
