@@ -225,17 +225,21 @@ void FrameLog::MakePendingLines(size_t wanted) {
         else if (!pc::JobDone(line.Ticket)) return;
         PendingFirst_ = (PendingFirst_ + 1) % Pending_.size();
         --PendingCount_;
-        uint32_t pictureCrc = line.Parts[0].Crc;
-        for (size_t d = 1; d < line.Parts.size(); ++d) {
-            if (line.Parts[d].Bytes == 0) continue;
-            if (line.Parts[d].Bytes != CarriedBytes_) {
-                CarriedBytes_ = line.Parts[d].Bytes;
-                Carry_ = CrcCarry(CarriedBytes_);
-            }
-            pictureCrc = JoinCrc32(pictureCrc, line.Parts[d].Crc, Carry_);
-        }
-        AddLine(line.Mode, line.Ms, pictureCrc, line.PaletteCrc);
+        AddLine(line.Mode, line.Ms, PictureCrc(line.Parts), line.PaletteCrc);
     }
+}
+
+uint32_t FrameLog::PictureCrc(const std::array<PicturePart, pc::MaxDrawers>& parts) {
+    uint32_t crc = parts[0].Crc;
+    for (size_t d = 1; d < parts.size(); ++d) {
+        if (parts[d].Bytes == 0) continue;  // no such thread
+        if (parts[d].Bytes != CarriedBytes_) {
+            CarriedBytes_ = parts[d].Bytes;
+            Carry_ = CrcCarry(CarriedBytes_);
+        }
+        crc = JoinCrc32(crc, parts[d].Crc, Carry_);
+    }
+    return crc;
 }
 
 void FrameLog::AddLine(const char* mode, uint64_t ms, uint32_t pictureCrc, uint32_t paletteCrc) {

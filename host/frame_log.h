@@ -77,6 +77,8 @@ private:
     // Makes the pending lines in order: at least the first wanted ones
     // (waiting for their CRCs), then those whose CRCs are there.
     void MakePendingLines(size_t wanted);
+    // The CRC of the whole picture, from its parts.
+    uint32_t PictureCrc(const std::array<PicturePart, pc::MaxDrawers>& parts);
     void AddLine(const char* mode, uint64_t ms, uint32_t pictureCrc, uint32_t paletteCrc);
     void Failed(int error);
     void Abandon();  // removes our file and puts back the one kept aside

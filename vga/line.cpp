@@ -28,11 +28,10 @@ struct LineSteps {
 // Clipped, it stores only the pixels that lie in the band.
 template <bool Clipped>
 void StepLiterally(const pc::WindowBand& band, uint16_t offset, const LineSteps& s, uint8_t color) {
-    uint8_t* const window = band.Window;
-    const uint32_t first = band.First, size = band.Last - band.First;
+    const pc::WindowBand local = band;  // in registers: the stores cannot change it
     uint16_t err = 0;
     for (uint32_t count = uint32_t{s.major} + 1; count > 0; --count) {
-        if (!Clipped || uint32_t{offset} - first < size) window[offset] = color;
+        if (!Clipped || InBand(local, offset)) local.Window[offset] = color;
         err = AddU16(err, s.minor);
         if (err < s.major) {
             offset = AddU16(offset, s.axial);
