@@ -8,8 +8,10 @@
 #include "engine/fast/kernels.h"
 #endif
 
-constexpr EngineKernels ReferenceKernels = {reference::PrepareRotation, reference::TurnAngles, reference::ApplyRotation,
-                                            reference::TurnAbout, reference::ProjectQuads};
+constexpr EngineKernels ReferenceKernels = {
+    reference::PrepareRotation, reference::TurnAngles,   reference::ApplyRotation, reference::TurnAbout,
+    reference::ProjectQuads,    reference::MoveVertices, reference::ShadeQuads,
+};
 
 EngineKernels Kernels = ReferenceKernels;
 

@@ -14,6 +14,8 @@ const char* FastPathName(FastPath path) {
     case FastPath::Turn: return "turn";
     case FastPath::Factor: return "factor";
     case FastPath::Projection: return "projection";
+    case FastPath::FillShade: return "fill-shade";
+    case FastPath::EdgeShade: return "edge-shade";
     case FastPath::Count: break;
     }
     return "?";
@@ -42,6 +44,12 @@ float ExactFactor(int16_t view, float z) {
 int64_t ExactProjection(float centre, float d, float factor) {
     return RoundToInt64(static_cast<Real>(centre) - d / static_cast<Real>(factor));
 }
+
+int64_t ExactFillShade(float z, float offset, float divisor) {
+    return RoundToInt64((static_cast<Real>(z) + offset) / divisor);
+}
+float ExactEdgeQuotient(float z, float divisor) { return StoreFloat(static_cast<Real>(z) / divisor); }
+int64_t ExactEdgeShade(uint8_t edge, float s) { return RoundToInt64(static_cast<Real>(edge) - s); }
 
 float CorrectedAngle(float u, float v, float pu, float pv, float a) {
     if (u < pu && v > pv) return StoreFloat(Pi - a);
@@ -101,5 +109,16 @@ void DoubleRuns::Project(const float* x, const float* y, const float* z, int cou
         const float f = StoredFactor(p.View, depth[k]);
         px[k] = Low16(RoundedProjection(p.CenterX, dx, f));
         py[k] = Low16(RoundedProjection(p.CenterY, dy, f));
+    }
+}
+
+void DoubleRuns::Shade(const ProjectedQuad* quads, const float* z, int count, const ShadeConstants& c, bool fills,
+                       bool edges, QuadShades* out) {
+    for (int k = 0; k < count; ++k) {
+        if (fills) out[k].Fill = c.ColorTable ? 0 : Low8(RoundedFillShade(quads[k].Depth, c.Offset, c.Divisor));
+        if (edges) {
+            const float* q = z + 4 * k;
+            for (int e = 0; e < 4; ++e) out[k].Edge[e] = Low8(RoundedEdgeShade(c.Edge, q[(e + 1) % 4], c.Divisor));
+        }
     }
 }

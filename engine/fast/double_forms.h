@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/kernels.h"
 #include "platform/arith.h"
 
 // Whether every value within bound of approx rounds to the same float; if so
@@ -62,7 +63,7 @@ inline bool SingleInt(double approx, double bound, int64_t& out) {
 // How often each shortcut was tried and how often its interval held a
 // rounding point and the extended path decided. Read by benchmarks and
 // tests; the program never prints them.
-enum class FastPath : uint8_t { Radius, ArcTan, Quadrant, Turn, Factor, Projection, Count };
+enum class FastPath : uint8_t { Radius, ArcTan, Quadrant, Turn, Factor, Projection, FillShade, EdgeShade, Count };
 struct FastPathCount {
     uint64_t Tried;
     uint64_t Fallbacks;
@@ -87,6 +88,12 @@ float ExactTurnV(float angle, float radius, float pv);
 float ExactFactor(int16_t view, float z);
 // RoundToInt64(centre - d / factor) in extended precision.
 int64_t ExactProjection(float centre, float d, float factor);
+// RoundToInt64((z + offset) / divisor) in extended precision: a fill's shade.
+int64_t ExactFillShade(float z, float offset, float divisor);
+// fl32(z / divisor) in extended precision: the depth's part of an edge's colour.
+float ExactEdgeQuotient(float z, float divisor);
+// RoundToInt64(edge - s) in extended precision: an edge's colour.
+int64_t ExactEdgeShade(uint8_t edge, float s);
 
 // The shortcuts, each the same value as its extended expression above. u is
 // 2^-53, the unit roundoff of double, and w = 2^-64 that of the extended
@@ -202,6 +209,38 @@ inline int64_t RoundedProjection(float centre, float d, float factor) {
     return ExactProjection(centre, d, factor);
 }
 
+// Fill shade: a = z + offset rounded once (|a| u), q = a / divisor once
+// more: 2u relative in double, 2w in extended. With the ends' own rounding
+// (2^-53 each, SingleFloat) and second-order terms that is below 2^-51.4
+// relative to q; the bound takes 2^-50. Floats keep every step clear of
+// underflow and overflow in both types (|q| within 2^-277 to 2^277); a
+// divisor 0 or an operand that is not finite fails the test.
+inline int64_t RoundedFillShade(float z, float offset, float divisor) {
+    ++FastPathTally(FastPath::FillShade).Tried;
+    const double q = (static_cast<double>(z) + offset) / divisor;
+    int64_t out;
+    if (SingleInt(q, std::fabs(q) * 0x1p-50, out)) return out;
+    ++FastPathTally(FastPath::FillShade).Fallbacks;
+    return ExactFillShade(z, offset, divisor);
+}
+
+// Edge shade: the quotient z / divisor rounded once (u in double, w in
+// extended) and stored as a float, as StoredFactor's quotient; then edge -
+// s, an integer below 256 less a float, rounded once more in each type
+// (|t| u, |t| w) and rounded to an integer: the same bound, 2^-50 of the
+// value, for each step.
+inline int64_t RoundedEdgeShade(uint8_t edge, float z, float divisor) {
+    ++FastPathTally(FastPath::EdgeShade).Tried;
+    const double q = static_cast<double>(z) / divisor;
+    float s;
+    if (!SingleFloat(q, std::fabs(q) * 0x1p-50, s)) s = ExactEdgeQuotient(z, divisor);
+    const double t = static_cast<double>(edge) - s;
+    int64_t out;
+    if (SingleInt(t, std::fabs(t) * 0x1p-50, out)) return out;
+    ++FastPathTally(FastPath::EdgeShade).Fallbacks;
+    return ExactEdgeShade(edge, s);
+}
+
 // The polar angle of the plane point (u, v) about (pu, pv) after the
 // quadrant corrections, from the arc tangent a of its absolute slope (any
 // value where AbsDU is 0). For a point with no not-a-number in it: such a
@@ -223,6 +262,14 @@ inline void StoredSums(float* a, int count, float delta) {
     for (int k = 0; k < count; ++k) a[k] = StoredSum(a[k], delta);
 }
 
+// The constants of one frame's shades: whether the colour table stands in
+// for the fills' shades, and the shading fields.
+struct ShadeConstants {
+    bool ColorTable;
+    float Offset, Divisor;
+    uint8_t Edge;
+};
+
 // The engine's passes over runs of slots in the double-precision forms, one
 // slot at a time: the run form that engine/fast/avx2.h's four-lane kernels
 // also take.
@@ -241,4 +288,10 @@ struct DoubleRuns {
     // its y, and depth[k] the depth.
     static void Project(const float* x, const float* y, const float* z, int count, const ProjectionConstants& p,
                         int16_t* px, int16_t* py, float* depth);
+    // The shades of quads quads[0] to quads[count - 1] into out, as reference::ShadeQuads
+    // gives them: with fills out[k].Fill the low 8 bits of RoundedFillShade of quads[k].Depth
+    // (0 with the colour table), with edges out[k].Edge those of RoundedEdgeShade of z[4k + 1],
+    // z[4k + 2], z[4k + 3] and z[4k] (z the quads' slots, from the first's).
+    static void Shade(const ProjectedQuad* quads, const float* z, int count, const ShadeConstants& c, bool fills,
+                      bool edges, QuadShades* out);
 };

@@ -276,7 +276,25 @@ struct Shortcuts {
         TakeCorners(quads, nullptr, out);
     }
 
-    static constexpr EngineKernels Table = {PrepareRotation, TurnAngles, ApplyRotation, TurnAbout, ProjectQuads};
+    // Float sums, each the reference's (StoredSum).
+    static void MoveVertices(float dx, float dy, float dz) {
+        EngineState& e = Engine;
+        const int last = LastPassSlot(e.VertexCount);
+        if (last < 1) return;
+        StoredSums(&e.VertX[1], last, dx);
+        StoredSums(&e.VertY[1], last, dy);
+        StoredSums(&e.VertZ[1], last, dz);
+    }
+
+    static void ShadeQuads(int quads, const ProjectedQuad* in, bool fills, bool edges, QuadShades* out) {
+        if (quads < 1) return;
+        const EngineState& e = Engine;
+        const ShadeConstants c{e.UseColorTable, e.ShadeOffset, e.ShadeDivisor, e.EdgeColor};
+        Runs::Shade(in, &e.VertZ[1], quads, c, fills, edges, out);
+    }
+
+    static constexpr EngineKernels Table = {PrepareRotation, TurnAngles,   ApplyRotation, TurnAbout,
+                                            ProjectQuads,    MoveVertices, ShadeQuads};
 };
 
 }  // namespace
