@@ -25,7 +25,7 @@ void ClearEngineKernels() {
 void InitEngineKernels() {
 #if NK3D_FAST_PATHS
     if (shortcuts::On()) {
-        Kernels = ShortcutKernels(shortcuts::Avx2());
+        Kernels = ShortcutKernels(shortcuts::Avx2() || shortcuts::Simd128());
         return;
     }
 #endif

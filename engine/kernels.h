@@ -58,9 +58,9 @@ extern const EngineKernels ReferenceKernels;
 // ClearEngineData.
 void ClearEngineKernels();
 
-// Kernels := the shortcuts (with AVX2 where the processor runs it) when the
-// build has them and the run has not asked for the reference, else the
-// reference. Called by InitEngine.
+// Kernels := the shortcuts (four lanes at once where the processor runs
+// AVX2, or in WebAssembly's SIMD) when the build has them and the run has
+// not asked for the reference, else the reference. Called by InitEngine.
 void InitEngineKernels();
 
 // The reference procedures of the table, and the steps of them that the

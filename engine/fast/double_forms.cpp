@@ -51,10 +51,25 @@ int64_t ExactFillShade(float z, float offset, float divisor) {
 float ExactEdgeQuotient(float z, float divisor) { return StoreFloat(static_cast<Real>(z) / divisor); }
 int64_t ExactEdgeShade(uint8_t edge, float s) { return RoundToInt64(static_cast<Real>(edge) - s); }
 
+namespace {
+
+// C + sign a for the extended constant c (c_d as a double), by the interval
+// test of QuadrantBound, else as the extended expression.
+float Corrected(double c_d, Real c, float sign, float a) {
+    ++FastPathTally(FastPath::Quadrant).Tried;
+    const double y = c_d + static_cast<double>(sign) * a;
+    float out;
+    if (SingleFloat(y, QuadrantBound(y), out)) return out;
+    ++FastPathTally(FastPath::Quadrant).Fallbacks;
+    return sign > 0 ? StoreFloat(c + a) : StoreFloat(c - a);
+}
+
+}  // namespace
+
 float CorrectedAngle(float u, float v, float pu, float pv, float a) {
-    if (u < pu && v > pv) return StoreFloat(Pi - a);
-    if (u < pu && v < pv) return StoreFloat(Pi + a);
-    if (u > pu && v < pv) return StoreFloat(TwoPi - a);
+    if (u < pu && v > pv) return Corrected(PiDouble, Pi, -1, a);
+    if (u < pu && v < pv) return Corrected(PiDouble, Pi, 1, a);
+    if (u > pu && v < pv) return Corrected(TwoPiDouble, TwoPi, -1, a);
     if (u == pu && v > pv) return StoreFloat(HalfPi);
     if (u == pu && v < pv) return StoreFloat(ThreeHalfPi);
     if (v == pv && u > pu) return 0.0f;

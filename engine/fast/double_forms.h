@@ -241,12 +241,36 @@ inline int64_t RoundedEdgeShade(uint8_t edge, float z, float divisor) {
     return ExactEdgeShade(edge, s);
 }
 
+// An extended value as a double (for constants): the nearest, or within one
+// unit of the double's last place however the conversion rounds.
+constexpr double AsDouble(Real x) {
+#if NK3D_SOFT_FPU
+    return fpu::ToDouble(x);
+#else
+    return static_cast<double>(x);
+#endif
+}
+
 // The polar angle of the plane point (u, v) about (pu, pv) after the
 // quadrant corrections, from the arc tangent a of its absolute slope (any
 // value where AbsDU is 0). For a point with no not-a-number in it: such a
 // point with AbsDU 0 lies on the pivot's line, where a correction or the
 // start value 0 (on the pivot) decides, as the reference has it.
+//
+// Between numbers the seven tests exclude each other, so at most one
+// applies; a point with AbsDU 0 and AbsDV not 0 has u == pu and v != pv and
+// always takes one (so its angle never depends on the point before). Four
+// store a constant float. Three store C - a, C + a or C - a with C the
+// extended pi or 2 pi: in double, C_d (the extended constant as a double,
+// within one unit of its last place, 2^-50, however the conversion rounds)
+// plus or minus a, rounded once: 2^-50 + |y| u from the extended value
+// C + a, which itself is rounded by |y| w. Twice that plus |y| 2^-51 for
+// the ends is below 2^-49 + |y| 2^-49 (QuadrantBound).
 float CorrectedAngle(float u, float v, float pu, float pv, float a);
+
+inline constexpr double PiDouble = AsDouble(Pi);
+inline constexpr double TwoPiDouble = AsDouble(TwoPi);
+inline double QuadrantBound(double y) { return (std::fabs(y) + 1) * 0x1p-49; }
 
 // The constants of one frame's projection: the depth of a point at or
 // behind the eye, the screen centre and the view distance.

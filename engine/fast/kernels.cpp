@@ -16,6 +16,7 @@
 
 #include "engine/fast/avx2.h"
 #include "engine/fast/double_forms.h"
+#include "engine/fast/simd128.h"
 #include "engine/state.h"
 #include "platform/arith.h"
 
@@ -299,13 +300,23 @@ struct Shortcuts {
 
 }  // namespace
 
-const EngineKernels& ShortcutKernels(bool avx2) {
+const EngineKernels& ShortcutKernels(bool vectors) {
 #if NK3D_AVX2_KERNELS
-    if (avx2) return Shortcuts<Avx2Runs>::Table;
+    if (vectors) return Shortcuts<Avx2Runs>::Table;
+#elif NK3D_SIMD128_KERNELS
+    if (vectors) return Shortcuts<Simd128Runs>::Table;
 #else
-    (void)avx2;
+    (void)vectors;
 #endif
     return Shortcuts<DoubleRuns>::Table;
 }
 
-bool Avx2KernelsBuilt() { return NK3D_AVX2_KERNELS != 0; }
+const char* VectorKernelsBuilt() {
+#if NK3D_AVX2_KERNELS
+    return "avx2";
+#elif NK3D_SIMD128_KERNELS
+    return "simd128";
+#else
+    return nullptr;
+#endif
+}

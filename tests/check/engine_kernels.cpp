@@ -54,7 +54,10 @@ std::vector<Table> ShortcutTables() {
     std::vector<Table> tables;
 #if NK3D_FAST_PATHS
     tables.push_back({"double", &ShortcutKernels(false)});
-    if (Avx2KernelsBuilt() && shortcuts::Avx2()) tables.push_back({"avx2", &ShortcutKernels(true)});
+    const char* vectors = VectorKernelsBuilt();
+    if (vectors != nullptr && (shortcuts::Avx2() || shortcuts::Simd128())) {
+        tables.push_back({vectors, &ShortcutKernels(true)});
+    }
 #endif
     return tables;
 }
@@ -856,7 +859,7 @@ TEST_F(EngineCheck, KeptPlansThroughTheScenesSteps) {
 
 const EngineKernels& Fastest() {
 #if NK3D_FAST_PATHS
-    return ShortcutKernels(shortcuts::Avx2());
+    return ShortcutKernels(shortcuts::Avx2() || shortcuts::Simd128());
 #else
     return ReferenceKernels;
 #endif
