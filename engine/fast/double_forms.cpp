@@ -136,4 +136,6 @@ void DoubleRuns::Shade(const ProjectedQuad* quads, const float* z, int count, co
             for (int e = 0; e < 4; ++e) out[k].Edge[e] = Low8(RoundedEdgeShade(c.Edge, q[(e + 1) % 4], c.Divisor));
         }
     }
+    if (fills && !c.ColorTable) FastPathTally(FastPath::FillShade).Tried += static_cast<uint64_t>(count);
+    if (edges) FastPathTally(FastPath::EdgeShade).Tried += 4 * static_cast<uint64_t>(count);
 }

@@ -215,8 +215,8 @@ inline int64_t RoundedProjection(float centre, float d, float factor) {
 // relative to q; the bound takes 2^-50. Floats keep every step clear of
 // underflow and overflow in both types (|q| within 2^-277 to 2^277); a
 // divisor 0 or an operand that is not finite fails the test.
+// Its tries are counted by the runs that use it, in bulk.
 inline int64_t RoundedFillShade(float z, float offset, float divisor) {
-    ++FastPathTally(FastPath::FillShade).Tried;
     const double q = (static_cast<double>(z) + offset) / divisor;
     int64_t out;
     if (SingleInt(q, std::fabs(q) * 0x1p-50, out)) return out;
@@ -229,8 +229,8 @@ inline int64_t RoundedFillShade(float z, float offset, float divisor) {
 // s, an integer below 256 less a float, rounded once more in each type
 // (|t| u, |t| w) and rounded to an integer: the same bound, 2^-50 of the
 // value, for each step.
+// Its tries are counted as the fill shade's.
 inline int64_t RoundedEdgeShade(uint8_t edge, float z, float divisor) {
-    ++FastPathTally(FastPath::EdgeShade).Tried;
     const double q = static_cast<double>(z) / divisor;
     float s;
     if (!SingleFloat(q, std::fabs(q) * 0x1p-50, s)) s = ExactEdgeQuotient(z, divisor);

@@ -13,6 +13,7 @@
 #include "engine/fast/kernels.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/fast/avx2.h"
 #include "engine/fast/double_forms.h"
@@ -56,11 +57,34 @@ PlaneArrays PlaneOf(uint8_t plane) {
 // one watches they leave the pass to the reference.
 bool Watched() { return WatchMathCall != nullptr; }
 
-// Slot i's polar form by the reference's step, with PolarAngle first set
-// to the angle of the slot before, as the reference's pass leaves it there
-// (the angle of slot kept, the last one packed, is still in Packed).
+// Slot i's polar form and every field the reference's step leaves
+// (VertexIndex, PointU, PointV, AbsDU, AbsDV, PolarAngle). A plain point (no
+// not-a-number, finite differences from the pivot) by the double forms: its
+// angle never depends on the point before (CorrectedAngle). Any other by
+// the reference's step, with PolarAngle first set to the angle of the slot
+// before, as the reference's pass leaves it there (the angle of slot kept,
+// the last one packed, is still in Packed).
 void PrepareAlone(int i, int kept) {
     EngineState& e = Engine;
+    const PlaneArrays plane = PlaneOf(e.RotationPlane);
+    if (plane.U != nullptr && i <= LastVertexSlot) {
+        const float u = plane.U[i], v = plane.V[i], pu = e.PivotU, pv = e.PivotV;
+        const float du = StoredDifference(u, pu), dv = StoredDifference(v, pv);
+        if (!std::isnan(u) && !std::isnan(v) && !std::isnan(pu) && !std::isnan(pv) && std::isfinite(du) &&
+            std::isfinite(dv)) {
+            e.VertexIndex = static_cast<uint16_t>(i);
+            e.PointU = u;
+            e.PointV = v;
+            e.VertRadius[i] = StoredRadius(pu, pv, u, v);
+            // |fl(x)| is fl(|x|): rounding is symmetric.
+            e.AbsDV = std::fabs(dv);
+            e.AbsDU = std::fabs(du);
+            const float a = e.AbsDU != 0.0f ? StoredArcTan(e.AbsDV, e.AbsDU) : 0.0f;
+            e.PolarAngle = CorrectedAngle(u, v, pu, pv, a);
+            e.VertAngle[i] = e.PolarAngle;
+            return;
+        }
+    }
     if (i > e.FirstIndex) {
         e.PolarAngle = i - 1 == kept ? Packed.Angle[Packed.Plan.Source[i - 1]] : e.VertAngle[i - 1];
     }
@@ -294,8 +318,18 @@ struct Shortcuts {
         Runs::Shade(in, &e.VertZ[1], quads, c, fills, edges, out);
     }
 
-    static constexpr EngineKernels Table = {PrepareRotation, TurnAngles,   ApplyRotation, TurnAbout,
-                                            ProjectQuads,    MoveVertices, ShadeQuads};
+    // Where Real is the x87's own, the reference's move and shades are a few
+    // of its instructions each, which cost less than the interval tests
+    // (kernel_check --bench): the table keeps them.
+    static constexpr EngineKernels Table = {
+        PrepareRotation,
+        TurnAngles,
+        ApplyRotation,
+        TurnAbout,
+        ProjectQuads,
+        NK3D_SOFT_FPU ? MoveVertices : reference::MoveVertices,
+        NK3D_SOFT_FPU ? ShadeQuads : reference::ShadeQuads,
+    };
 };
 
 }  // namespace
