@@ -431,6 +431,14 @@ async function openPhone(query) {
   const rate = (fast1.ms - fast0.ms) / (wall1 - wall0);
   check(rate > 1.6 && rate < 2.4, `bar: at 2x the PC's time runs ${rate.toFixed(2)} x the page's`);
   await page.select('#speed', '4');
+  // The window's keys for the player: Space pauses and plays on.
+  await page.focus('#screen');
+  await page.keyboard.press(' ');
+  await page.waitForFunction(() => window.nk3dPlayer().paused, { timeout: 5000, polling: 20 }).catch(() => {});
+  const spaced = (await pc()).paused;
+  await page.keyboard.press(' ');
+  await page.waitForFunction(() => !window.nk3dPlayer().paused, { timeout: 5000, polling: 20 }).catch(() => {});
+  check(spaced && !(await pc()).paused, 'bar: Space pauses and plays on, as in the window');
   // The seek bar: a click at 20 s runs ahead there; one at 5 s goes back.
   async function seekBarTo(ms) {
     const box = await (await page.$('#seek')).boundingBox();
@@ -451,6 +459,16 @@ async function openPhone(query) {
   const soFar = await downloaded('.run');
   check(soFar !== null, `bar: "Save run" saved the run so far (${soFar && path.basename(soFar)})`);
   check(page.problems.length === 0, 'bar: no error logged' + (page.problems.length ? ': ' + page.problems.join('; ') : ''));
+
+  // A file that is no run: said, and what plays goes on.
+  const junk = path.join(outDir, 'bar-downloads', 'notes.run');
+  fs.writeFileSync(junk, 'not a run\n');
+  await (await page.$('#run-file')).uploadFile(junk);
+  await page.waitForFunction(() => !document.getElementById('notice').hidden &&
+    /cannot be played/.test(document.getElementById('notice').textContent), { timeout: 5000, polling: 20 }).catch(() => {});
+  const refused = await page.evaluate(() => [document.getElementById('notice').textContent, document.body.dataset.state, window.nk3dReplaying === undefined]);
+  check(/^The file “notes\.run” cannot be played: .+\.$/.test(refused[0]) && refused[1] === 'playing' && refused[2],
+    `run file: one that is no run is refused ("${refused[0]}"), the demo plays on`);
 
   // Given back: the run so far dropped on the page, which ends what plays.
   if (soFar) {
