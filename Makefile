@@ -30,7 +30,7 @@
 #               and compares its frame log with the reference
 #   make web        the web page (emscripten) into build-web/, a static folder
 #   make serve-web  serves build-web/ on http://127.0.0.1:WEB_PORT/
-#   make test-web   the page's tests in headless Chromium
+#   make test-web   the page's kernels against their references (node), and its tests in headless Chromium
 #   make bench-web  the page against the native program: speed, CPU, first picture
 #   make format     lays out every C++ file as .clang-format says (the format test checks it)
 BUILD ?= build
@@ -248,6 +248,7 @@ serve-web: web
 # headless nk3d of the tools' build plays them.
 test-web: web
 	@tools/bootstrap.sh web-test $(WEB_TEST)
+	node $(WEB_BUILD)/tests/check/kernel_check.js
 	cmake --build $(WEB_TOOLS) -j $(JOBS) --target nk3d
 	tests/web/run.sh $(WEB_DIR) $(WEB_TEST) $(WEB_TOOLS)/nk3d
 

@@ -8,8 +8,10 @@
 #include "engine/fast/kernels.h"
 #endif
 
-constexpr EngineKernels ReferenceKernels = {reference::PrepareRotation, reference::TurnAngles, reference::ApplyRotation,
-                                            reference::TurnAbout, reference::ProjectQuads};
+constexpr EngineKernels ReferenceKernels = {
+    reference::PrepareRotation, reference::TurnAngles,   reference::ApplyRotation, reference::TurnAbout,
+    reference::ProjectQuads,    reference::MoveVertices, reference::ShadeQuads,
+};
 
 EngineKernels Kernels = ReferenceKernels;
 
@@ -23,7 +25,7 @@ void ClearEngineKernels() {
 void InitEngineKernels() {
 #if NK3D_FAST_PATHS
     if (shortcuts::On()) {
-        Kernels = ShortcutKernels(shortcuts::Avx2());
+        Kernels = ShortcutKernels(shortcuts::Avx2() || shortcuts::Simd128());
         return;
     }
 #endif

@@ -28,8 +28,10 @@ void ClampPoint(int16_t& x, int16_t& y) {
     if (y < 0) y = 0;
 }
 
-// The corner lists of the frame being drawn, one a quad, from the first.
+// The corner lists of the frame being drawn, one a quad, from the first,
+// and their shades.
 std::array<ProjectedQuad, MaxQuads> FrameQuads;
+std::array<QuadShades, MaxQuads> FrameShades;
 
 // How many quads from slot 1 on QuadWanted(bound) takes: first slots
 // 1, 5, 9 ... below bound and within the storage.
@@ -44,15 +46,16 @@ int QuadsBelow(uint16_t bound) {
 bool QuadWanted(uint16_t bound) { return Engine.VertexIndex < bound && Engine.VertexIndex <= LastQuadStart; }
 
 // QuadX/QuadY := the projected corners of the quad at VertexIndex; returns
-// its depth, that of corner 4.
-float TakeQuad() {
+// its shades.
+const QuadShades& TakeQuad() {
     EngineState& e = Engine;
-    const ProjectedQuad& p = FrameQuads[(e.VertexIndex - 1) / 4];
+    const int k = (e.VertexIndex - 1) / 4;
+    const ProjectedQuad& p = FrameQuads[k];
     for (int c = 0; c < 4; ++c) {
         e.QuadX[c + 1] = p.X[c];
         e.QuadY[c + 1] = p.Y[c];
     }
-    return p.Depth;
+    return FrameShades[k];
 }
 
 Corners QuadCorners() {
@@ -73,12 +76,7 @@ void ApplyPendingMove() {
         c.Z = StoreFloat(static_cast<Real>(c.Z) + m.DZ);
     }
     if (m.DX == 0.0f && m.DY == 0.0f && m.DZ == 0.0f) return;
-    const int last = LastPassSlot(e.VertexCount);
-    for (int i = 1; i <= last; ++i) {
-        e.VertX[i] = StoreFloat(static_cast<Real>(e.VertX[i]) + m.DX);
-        e.VertY[i] = StoreFloat(static_cast<Real>(e.VertY[i]) + m.DY);
-        e.VertZ[i] = StoreFloat(static_cast<Real>(e.VertZ[i]) + m.DZ);
-    }
+    Kernels.MoveVertices(m.DX, m.DY, m.DZ);
 }
 
 // Slot j projected into (x, y); returns the depth it was projected at. A
@@ -101,12 +99,25 @@ float ProjectSlot(int j, int16_t& x, int16_t& y) {
     return z;
 }
 
-// The quads of this frame projected, before the first is drawn.
-void ProjectFrame(uint16_t bound) { Kernels.ProjectQuads(QuadsBelow(bound), FrameQuads.data()); }
+// The quads of this frame projected and shaded, before the first is drawn.
+void ProjectFrame(uint16_t bound, bool fills, bool edges) {
+    const int quads = QuadsBelow(bound);
+    Kernels.ProjectQuads(quads, FrameQuads.data());
+    if (fills || edges) Kernels.ShadeQuads(quads, FrameQuads.data(), fills, edges, FrameShades.data());
+}
+
+// The quad's corners clamped to the screen box, filled in color.
+void FillClampedQuad(Corners corners, uint8_t color) {
+    for (Point& p : corners) ClampPoint(p.x, p.y);
+    FillPolygon(4, corners.data(), color);
+}
 
 }  // namespace
 
-void ClearFrameQuads() { FrameQuads = {}; }
+void ClearFrameQuads() {
+    FrameQuads = {};
+    FrameShades = {};
+}
 
 void reference::ProjectQuads(int quads, ProjectedQuad* out) {
     for (int k = 0; k < quads; ++k) {
@@ -115,25 +126,51 @@ void reference::ProjectQuads(int quads, ProjectedQuad* out) {
     }
 }
 
-void FillShadedQuad(Corners corners, uint8_t color, float z) {
-    for (Point& p : corners) ClampPoint(p.x, p.y);
-    int64_t shade = 0;
-    if (!Engine.UseColorTable) {
-        shade = RoundToInt64((static_cast<Real>(z) + Engine.ShadeOffset) / Engine.ShadeDivisor);
+void reference::MoveVertices(float dx, float dy, float dz) {
+    EngineState& e = Engine;
+    const int last = LastPassSlot(e.VertexCount);
+    for (int i = 1; i <= last; ++i) {
+        e.VertX[i] = StoreFloat(static_cast<Real>(e.VertX[i]) + dx);
+        e.VertY[i] = StoreFloat(static_cast<Real>(e.VertY[i]) + dy);
+        e.VertZ[i] = StoreFloat(static_cast<Real>(e.VertZ[i]) + dz);
     }
-    // Colours wrap modulo 256: a negative shade or one past 255 wraps.
-    // Quirk: fill-color-wraps
-    FillPolygon(4, corners.data(), Low8(color + Low8(shade)));
 }
 
-void DrawShadedEdge(int16_t x1, int16_t y1, int16_t x2, int16_t y2, float z) {
+uint8_t reference::FillShade(float z) {
+    if (Engine.UseColorTable) return 0;
+    return Low8(RoundToInt64((static_cast<Real>(z) + Engine.ShadeOffset) / Engine.ShadeDivisor));
+}
+
+uint8_t reference::EdgeShade(float z) {
     const float s = StoreFloat(static_cast<Real>(z) / Engine.ShadeDivisor);
     // The difference is rounded, not s alone: 253 - 2.5 gives 250 (to even).
     // Quirk: edge-color-wraps
-    const uint8_t color = Low8(RoundToInt64(static_cast<Real>(Engine.EdgeColor) - s));
-    ClampPoint(x1, y1);
-    ClampPoint(x2, y2);
-    DrawLine(x1, y1, x2, y2, color);
+    return Low8(RoundToInt64(static_cast<Real>(Engine.EdgeColor) - s));
+}
+
+void reference::ShadeQuads(int quads, const ProjectedQuad* in, bool fills, bool edges, QuadShades* out) {
+    const EngineState& e = Engine;
+    for (int k = 0; k < quads; ++k) {
+        if (fills) out[k].Fill = FillShade(in[k].Depth);
+        if (edges) {
+            // Each edge is shaded by one vertex's own depth, unsubstituted:
+            // edges 1-2, 2-3, 3-4 and 1-4 by slots 2, 3, 4 and 1.
+            // Quirk: edge-shaded-by-own-vertex
+            const int s = 4 * k + 1;
+            out[k].Edge = {EdgeShade(e.VertZ[s + 1]), EdgeShade(e.VertZ[s + 2]), EdgeShade(e.VertZ[s + 3]),
+                           EdgeShade(e.VertZ[s])};
+        }
+    }
+}
+
+void FillShadedQuad(Corners corners, uint8_t color, float z) {
+    // Colours wrap modulo 256: a negative shade or one past 255 wraps.
+    // Quirk: fill-color-wraps
+    FillClampedQuad(corners, Low8(color + reference::FillShade(z)));
+}
+
+void DrawShadedEdge(int16_t x1, int16_t y1, int16_t x2, int16_t y2, float z) {
+    DrawClampedLine(x1, y1, x2, y2, reference::EdgeShade(z));
 }
 
 void DrawClampedLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color) {
@@ -152,25 +189,24 @@ void RenderFrame(uint16_t limit) {
     ApplyPendingMove();
     const auto& x = e.QuadX;
     const auto& y = e.QuadY;
-    ProjectFrame(limit);
+    // Shaded by the depth of corner 4 alone, as substituted for the eye.
+    // Quirk: fill-shaded-by-fourth-corner
+    ProjectFrame(limit, e.FillPolygons, e.DrawEdges);
     while (QuadWanted(limit)) {
-        const float depth = TakeQuad();
+        const QuadShades& shades = TakeQuad();
         ++q;
         if (e.FillPolygons) {
-            // Shaded by the depth of corner 4 alone, as substituted for the eye.
-            // Quirk: fill-shaded-by-fourth-corner
-            FillShadedQuad(QuadCorners(), e.UseColorTable ? e.PolygonColors[q] : e.BaseColor, depth);
+            // Colours wrap modulo 256: a negative shade or one past 255 wraps.
+            const uint8_t color = e.UseColorTable ? e.PolygonColors[q] : e.BaseColor;
+            FillClampedQuad(QuadCorners(), Low8(color + shades.Fill));
         }
         if (e.DrawEdges) {
-            // Each edge is shaded by one vertex's own depth, unsubstituted.
-            // Quirk: edge-shaded-by-own-vertex
-            const int s = e.VertexIndex;
-            DrawShadedEdge(x[1], y[1], x[2], y[2], e.VertZ[s + 1]);
-            DrawShadedEdge(x[2], y[2], x[3], y[3], e.VertZ[s + 2]);
-            DrawShadedEdge(x[3], y[3], x[4], y[4], e.VertZ[s + 3]);
+            DrawClampedLine(x[1], y[1], x[2], y[2], shades.Edge[0]);
+            DrawClampedLine(x[2], y[2], x[3], y[3], shades.Edge[1]);
+            DrawClampedLine(x[3], y[3], x[4], y[4], shades.Edge[2]);
             // The closing edge runs from corner 1 to corner 4, not back from 4 to 1.
             // Quirk: closing-edge-one-to-four
-            DrawShadedEdge(x[1], y[1], x[4], y[4], e.VertZ[s]);
+            DrawClampedLine(x[1], y[1], x[4], y[4], shades.Edge[3]);
         }
         e.VertexIndex = AddU16(e.VertexIndex, 4);
     }
@@ -187,13 +223,13 @@ void RenderGreyFrame() {
     ApplyPendingMove();
     const auto& x = e.QuadX;
     const auto& y = e.QuadY;
-    ProjectFrame(e.VertexCount);
+    ProjectFrame(e.VertexCount, e.FillPolygons, false);
     while (QuadWanted(e.VertexCount)) {
-        const float depth = TakeQuad();
+        const QuadShades& shades = TakeQuad();
         // Fill and edges exclude each other here, unlike RenderFrame.
         // Quirk: grey-fill-or-edges
         if (e.FillPolygons) {
-            FillShadedQuad(QuadCorners(), e.BaseColor, depth);
+            FillClampedQuad(QuadCorners(), Low8(e.BaseColor + shades.Fill));
         } else if (e.DrawEdges) {
             DrawClampedLine(x[1], y[1], x[2], y[2], e.EdgeColor);
             DrawClampedLine(x[2], y[2], x[3], y[3], e.EdgeColor);

@@ -32,21 +32,35 @@ namespace machine {
 Settings Config;                // the settings of the last power-on
 Host* Attached = &TheNullHost;  // who is shown the checkpoints
 
+namespace {
+
+// The host has its turn at a checkpoint: from its call to its return, or to
+// the catch of whatever it throws (LeftHostTurn).
+bool InHostTurn = false;
+
+}  // namespace
+
+// The checkpoint's moment ends however the host leaves it, and a halt it
+// throws there is the host's end of the run. Where it throws, both are
+// done by whoever catches the exception (LeftHostTurn): so no handler
+// stands around the call, which a WebAssembly build would otherwise make
+// through its page's script, at every clock reading.
 void Pass(Checkpoint kind) {
     ++Stats.Checkpoints;
     Drawing.ShowJobs();  // a picture is complete here
     BeginCheckpoint(kind, LooksAtScreen());
-    // The checkpoint's moment ends however the host leaves it.
-    struct Moment {
-        ~Moment() { EndCheckpoint(); }
-    } moment;
-    try {
-        Attached->OnCheckpoint(kind);
-        EndReplayedRunHere();
-    } catch (const ProgramEnd&) {
-        NoteHostEnd(true);
-        throw;
-    }
+    InHostTurn = true;
+    Attached->OnCheckpoint(kind);
+    EndReplayedRunHere();
+    InHostTurn = false;
+    EndCheckpoint();
+}
+
+void LeftHostTurn(bool halted) {
+    if (!InHostTurn) return;
+    InHostTurn = false;
+    if (halted) NoteHostEnd(true);
+    EndCheckpoint();
 }
 
 }  // namespace machine
@@ -60,6 +74,7 @@ void PowerOn(const Settings& settings) {
         machine::Config.Clock = settings.Replay->Clock;
     }
     Stats = {};
+    machine::LeftHostTurn(false);
     machine::ResetAdapter();
     machine::ResetPictureCrcs();
     machine::ResetConsole();

@@ -15,6 +15,11 @@ extern Host* Attached;   // never null: a do-nothing host when none is attached
 // Every checkpoint of every kind goes through here, so that the host and
 // the frame log see exactly the same points.
 void Pass(Checkpoint kind);
+// Called by every handler that an exception from a checkpoint's host can
+// reach, first thing (halted: it is a ProgramEnd): if it left the host's
+// turn at a checkpoint, that checkpoint's moment ends, and a halt is noted
+// as the host's end of the run at that checkpoint. Otherwise nothing.
+void LeftHostTurn(bool halted);
 
 // What the PC receives (platform/inputs.cpp): noted as it comes, and while
 // a replay lasts, taken from Config.Replay instead.
@@ -55,6 +60,7 @@ void AskHost(Call call) {
     try {
         call();
     } catch (const ProgramEnd&) {
+        LeftHostTurn(true);
         NoteHostEnd(false);
         throw;
     }

@@ -26,6 +26,7 @@ void RunExitChain() {
         } catch (const ProgramEnd&) {
             // The program is already ending: a halt now (the window closed
             // during an exit procedure) only stops that one procedure.
+            machine::LeftHostTurn(true);
         }
     }
 }
@@ -36,6 +37,7 @@ void FinalCheckpoint() {
         machine::Pass(Checkpoint::ProgramEnd);
     } catch (const ProgramEnd&) {
         // Closing the window now ends nothing that is not ending anyway.
+        machine::LeftHostTurn(true);
     }
 }
 
@@ -70,7 +72,9 @@ void CheckResult(uint16_t result, std::string_view place) {
     if (result != 0) RunError(result, place);
 }
 
-int Boot(void (*program)()) {
+namespace {
+
+int BootProgram(void (*program)()) {
     ErrorRaised = false;
     ErrorPlace.clear();
     if (!machine::Config.HasFpu) {
@@ -84,6 +88,7 @@ int Boot(void (*program)()) {
     try {
         program();
     } catch (const ProgramEnd& end) {
+        machine::LeftHostTurn(true);
         exitCode = end.ExitCode;
     }
     machine::NoteProgramEnd();  // unless the host ended it
@@ -97,6 +102,19 @@ int Boot(void (*program)()) {
         std::fflush(stderr);
     }
     return exitCode;
+}
+
+}  // namespace
+
+int Boot(void (*program)()) {
+    try {
+        return BootProgram(program);
+    } catch (...) {
+        // Anything else a host throws at a checkpoint goes on up, its
+        // moment ended.
+        machine::LeftHostTurn(false);
+        throw;
+    }
 }
 
 }  // namespace pc

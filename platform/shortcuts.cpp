@@ -30,4 +30,12 @@ bool Avx2() {
 #endif
 }
 
+bool Simd128() {
+#if defined(__wasm_simd128__)
+    return On();
+#else
+    return false;
+#endif
+}
+
 }  // namespace shortcuts

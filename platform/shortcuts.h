@@ -21,5 +21,8 @@ inline constexpr bool Built = NK3D_FAST_PATHS != 0;  // the build holds the shor
 bool On();
 // The processor runs AVX2 (x86-64); false elsewhere and with the shortcuts off.
 bool Avx2();
+// The build has WebAssembly's 128-bit vectors, which a module that loaded
+// runs; false elsewhere and with the shortcuts off.
+bool Simd128();
 
 }  // namespace shortcuts

@@ -36,7 +36,7 @@ for arch in "${cross_architectures[@]}"; do
     cross_packages+=("$p:$arch")
   done
 done
-web_packages=(emscripten brotli)
+web_packages=(emscripten brotli googletest)
 web_test_packages=(chromium python3)
 
 case "${1:-}" in

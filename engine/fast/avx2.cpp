@@ -23,15 +23,6 @@ extern "C" NK3D_AVX2 __m256d _ZGVdN4v_atan(__m256d);
 
 namespace {
 
-// An extended value as a double (for constants).
-double AsDouble(Real x) {
-#if NK3D_SOFT_FPU
-    return fpu::ToDouble(x);
-#else
-    return static_cast<double>(x);
-#endif
-}
-
 // The one fix-up of every kernel here: each lane of four results that is
 // not in good (its interval held a rounding point, or its form does not
 // apply) is redone by its extended expression, exact(lane), and counted as
@@ -94,19 +85,10 @@ NK3D_AVX2 int SpecialLanes(__m128 f) {
 // The quadrant corrections of four lanes, stored in angle: base is the arc
 // tangent A of each lane (0 where AbsDU is 0). Lanes whose C - A, C + A or
 // 2 pi - A does not lie in one float take the extended path. Returns how
-// many lanes took one of those three.
-//
-// The corrections: between numbers the seven tests exclude each other, so
-// at most one applies; a point with AbsDU 0 and AbsDV not 0 has u == pu and
-// v != pv and always takes one (so its angle never depends on the point
-// before). Three of them store C - A, C + A or C - A with C the extended pi
-// or 2 pi: in double, C_d (the extended constant converted to double, off
-// by at most one ulp, 2^-50, however the conversion rounds) plus or minus
-// A, rounded once: 2^-50 + |y| u from the extended value C + A, which
-// itself is rounded by |y| w. Twice that plus |y| 2^-51 is below
-// 2^-49 + |y| 2^-49.
+// many lanes took one of those three. The corrections and their bound are
+// CorrectedAngle's (double_forms.h).
 NK3D_AVX2 int QuadrantAngles4(__m256d u4, __m256d v4, __m256d pu4, __m256d pv4, __m256d base, float* angle) {
-    static const double pi = AsDouble(Pi), two_pi = AsDouble(TwoPi);
+    constexpr double pi = PiDouble, two_pi = TwoPiDouble;
     static const double pi_f = StoreFloat(Pi), half_pi_f = StoreFloat(HalfPi),
                         three_half_pi_f = StoreFloat(ThreeHalfPi);
     const __m256d ult = _mm256_cmp_pd(u4, pu4, _CMP_LT_OQ), ugt = _mm256_cmp_pd(u4, pu4, _CMP_GT_OQ);

@@ -24,6 +24,8 @@ struct Avx2Runs {
     static void Turn(const float* angle, const float* radius, int count, float pu, float pv, float* u, float* v);
     static void Project(const float* x, const float* y, const float* z, int count, const ProjectionConstants& p,
                         int16_t* px, int16_t* py, float* depth);
+    // The shades one quad at a time, as DoubleRuns has them.
+    static constexpr auto Shade = DoubleRuns::Shade;
 };
 
 #endif

@@ -14,6 +14,8 @@ const char* FastPathName(FastPath path) {
     case FastPath::Turn: return "turn";
     case FastPath::Factor: return "factor";
     case FastPath::Projection: return "projection";
+    case FastPath::FillShade: return "fill-shade";
+    case FastPath::EdgeShade: return "edge-shade";
     case FastPath::Count: break;
     }
     return "?";
@@ -43,10 +45,31 @@ int64_t ExactProjection(float centre, float d, float factor) {
     return RoundToInt64(static_cast<Real>(centre) - d / static_cast<Real>(factor));
 }
 
+int64_t ExactFillShade(float z, float offset, float divisor) {
+    return RoundToInt64((static_cast<Real>(z) + offset) / divisor);
+}
+float ExactEdgeQuotient(float z, float divisor) { return StoreFloat(static_cast<Real>(z) / divisor); }
+int64_t ExactEdgeShade(uint8_t edge, float s) { return RoundToInt64(static_cast<Real>(edge) - s); }
+
+namespace {
+
+// C + sign a for the extended constant c (c_d as a double), by the interval
+// test of QuadrantBound, else as the extended expression.
+float Corrected(double c_d, Real c, float sign, float a) {
+    ++FastPathTally(FastPath::Quadrant).Tried;
+    const double y = c_d + static_cast<double>(sign) * a;
+    float out;
+    if (SingleFloat(y, QuadrantBound(y), out)) return out;
+    ++FastPathTally(FastPath::Quadrant).Fallbacks;
+    return sign > 0 ? StoreFloat(c + a) : StoreFloat(c - a);
+}
+
+}  // namespace
+
 float CorrectedAngle(float u, float v, float pu, float pv, float a) {
-    if (u < pu && v > pv) return StoreFloat(Pi - a);
-    if (u < pu && v < pv) return StoreFloat(Pi + a);
-    if (u > pu && v < pv) return StoreFloat(TwoPi - a);
+    if (u < pu && v > pv) return Corrected(PiDouble, Pi, -1, a);
+    if (u < pu && v < pv) return Corrected(PiDouble, Pi, 1, a);
+    if (u > pu && v < pv) return Corrected(TwoPiDouble, TwoPi, -1, a);
     if (u == pu && v > pv) return StoreFloat(HalfPi);
     if (u == pu && v < pv) return StoreFloat(ThreeHalfPi);
     if (v == pv && u > pu) return 0.0f;
@@ -102,4 +125,17 @@ void DoubleRuns::Project(const float* x, const float* y, const float* z, int cou
         px[k] = Low16(RoundedProjection(p.CenterX, dx, f));
         py[k] = Low16(RoundedProjection(p.CenterY, dy, f));
     }
+}
+
+void DoubleRuns::Shade(const ProjectedQuad* quads, const float* z, int count, const ShadeConstants& c, bool fills,
+                       bool edges, QuadShades* out) {
+    for (int k = 0; k < count; ++k) {
+        if (fills) out[k].Fill = c.ColorTable ? 0 : Low8(RoundedFillShade(quads[k].Depth, c.Offset, c.Divisor));
+        if (edges) {
+            const float* q = z + 4 * k;
+            for (int e = 0; e < 4; ++e) out[k].Edge[e] = Low8(RoundedEdgeShade(c.Edge, q[(e + 1) % 4], c.Divisor));
+        }
+    }
+    if (fills && !c.ColorTable) FastPathTally(FastPath::FillShade).Tried += static_cast<uint64_t>(count);
+    if (edges) FastPathTally(FastPath::EdgeShade).Tried += 4 * static_cast<uint64_t>(count);
 }

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/kernels.h"
 #include "platform/arith.h"
 
 // Whether every value within bound of approx rounds to the same float; if so
@@ -62,7 +63,7 @@ inline bool SingleInt(double approx, double bound, int64_t& out) {
 // How often each shortcut was tried and how often its interval held a
 // rounding point and the extended path decided. Read by benchmarks and
 // tests; the program never prints them.
-enum class FastPath : uint8_t { Radius, ArcTan, Quadrant, Turn, Factor, Projection, Count };
+enum class FastPath : uint8_t { Radius, ArcTan, Quadrant, Turn, Factor, Projection, FillShade, EdgeShade, Count };
 struct FastPathCount {
     uint64_t Tried;
     uint64_t Fallbacks;
@@ -87,6 +88,12 @@ float ExactTurnV(float angle, float radius, float pv);
 float ExactFactor(int16_t view, float z);
 // RoundToInt64(centre - d / factor) in extended precision.
 int64_t ExactProjection(float centre, float d, float factor);
+// RoundToInt64((z + offset) / divisor) in extended precision: a fill's shade.
+int64_t ExactFillShade(float z, float offset, float divisor);
+// fl32(z / divisor) in extended precision: the depth's part of an edge's colour.
+float ExactEdgeQuotient(float z, float divisor);
+// RoundToInt64(edge - s) in extended precision: an edge's colour.
+int64_t ExactEdgeShade(uint8_t edge, float s);
 
 // The shortcuts, each the same value as its extended expression above. u is
 // 2^-53, the unit roundoff of double, and w = 2^-64 that of the extended
@@ -202,12 +209,68 @@ inline int64_t RoundedProjection(float centre, float d, float factor) {
     return ExactProjection(centre, d, factor);
 }
 
+// Fill shade: a = z + offset rounded once (|a| u), q = a / divisor once
+// more: 2u relative in double, 2w in extended. With the ends' own rounding
+// (2^-53 each, SingleFloat) and second-order terms that is below 2^-51.4
+// relative to q; the bound takes 2^-50. Floats keep every step clear of
+// underflow and overflow in both types (|q| within 2^-277 to 2^277); a
+// divisor 0 or an operand that is not finite fails the test.
+// Its tries are counted by the runs that use it, in bulk.
+inline int64_t RoundedFillShade(float z, float offset, float divisor) {
+    const double q = (static_cast<double>(z) + offset) / divisor;
+    int64_t out;
+    if (SingleInt(q, std::fabs(q) * 0x1p-50, out)) return out;
+    ++FastPathTally(FastPath::FillShade).Fallbacks;
+    return ExactFillShade(z, offset, divisor);
+}
+
+// Edge shade: the quotient z / divisor rounded once (u in double, w in
+// extended) and stored as a float, as StoredFactor's quotient; then edge -
+// s, an integer below 256 less a float, rounded once more in each type
+// (|t| u, |t| w) and rounded to an integer: the same bound, 2^-50 of the
+// value, for each step.
+// Its tries are counted as the fill shade's.
+inline int64_t RoundedEdgeShade(uint8_t edge, float z, float divisor) {
+    const double q = static_cast<double>(z) / divisor;
+    float s;
+    if (!SingleFloat(q, std::fabs(q) * 0x1p-50, s)) s = ExactEdgeQuotient(z, divisor);
+    const double t = static_cast<double>(edge) - s;
+    int64_t out;
+    if (SingleInt(t, std::fabs(t) * 0x1p-50, out)) return out;
+    ++FastPathTally(FastPath::EdgeShade).Fallbacks;
+    return ExactEdgeShade(edge, s);
+}
+
+// An extended value as a double (for constants): the nearest, or within one
+// unit of the double's last place however the conversion rounds.
+constexpr double AsDouble(Real x) {
+#if NK3D_SOFT_FPU
+    return fpu::ToDouble(x);
+#else
+    return static_cast<double>(x);
+#endif
+}
+
 // The polar angle of the plane point (u, v) about (pu, pv) after the
 // quadrant corrections, from the arc tangent a of its absolute slope (any
 // value where AbsDU is 0). For a point with no not-a-number in it: such a
 // point with AbsDU 0 lies on the pivot's line, where a correction or the
 // start value 0 (on the pivot) decides, as the reference has it.
+//
+// Between numbers the seven tests exclude each other, so at most one
+// applies; a point with AbsDU 0 and AbsDV not 0 has u == pu and v != pv and
+// always takes one (so its angle never depends on the point before). Four
+// store a constant float. Three store C - a, C + a or C - a with C the
+// extended pi or 2 pi: in double, C_d (the extended constant as a double,
+// within one unit of its last place, 2^-50, however the conversion rounds)
+// plus or minus a, rounded once: 2^-50 + |y| u from the extended value
+// C + a, which itself is rounded by |y| w. Twice that plus |y| 2^-51 for
+// the ends is below 2^-49 + |y| 2^-49 (QuadrantBound).
 float CorrectedAngle(float u, float v, float pu, float pv, float a);
+
+inline constexpr double PiDouble = AsDouble(Pi);
+inline constexpr double TwoPiDouble = AsDouble(TwoPi);
+inline double QuadrantBound(double y) { return (std::fabs(y) + 1) * 0x1p-49; }
 
 // The constants of one frame's projection: the depth of a point at or
 // behind the eye, the screen centre and the view distance.
@@ -222,6 +285,14 @@ struct ProjectionConstants {
 inline void StoredSums(float* a, int count, float delta) {
     for (int k = 0; k < count; ++k) a[k] = StoredSum(a[k], delta);
 }
+
+// The constants of one frame's shades: whether the colour table stands in
+// for the fills' shades, and the shading fields.
+struct ShadeConstants {
+    bool ColorTable;
+    float Offset, Divisor;
+    uint8_t Edge;
+};
 
 // The engine's passes over runs of slots in the double-precision forms, one
 // slot at a time: the run form that engine/fast/avx2.h's four-lane kernels
@@ -241,4 +312,10 @@ struct DoubleRuns {
     // its y, and depth[k] the depth.
     static void Project(const float* x, const float* y, const float* z, int count, const ProjectionConstants& p,
                         int16_t* px, int16_t* py, float* depth);
+    // The shades of quads quads[0] to quads[count - 1] into out, as reference::ShadeQuads
+    // gives them: with fills out[k].Fill the low 8 bits of RoundedFillShade of quads[k].Depth
+    // (0 with the colour table), with edges out[k].Edge those of RoundedEdgeShade of z[4k + 1],
+    // z[4k + 2], z[4k + 3] and z[4k] (z the quads' slots, from the first's).
+    static void Shade(const ProjectedQuad* quads, const float* z, int count, const ShadeConstants& c, bool fills,
+                      bool edges, QuadShades* out);
 };

@@ -13,9 +13,11 @@
 #include "engine/fast/kernels.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/fast/avx2.h"
 #include "engine/fast/double_forms.h"
+#include "engine/fast/simd128.h"
 #include "engine/state.h"
 #include "platform/arith.h"
 
@@ -55,11 +57,34 @@ PlaneArrays PlaneOf(uint8_t plane) {
 // one watches they leave the pass to the reference.
 bool Watched() { return WatchMathCall != nullptr; }
 
-// Slot i's polar form by the reference's step, with PolarAngle first set
-// to the angle of the slot before, as the reference's pass leaves it there
-// (the angle of slot kept, the last one packed, is still in Packed).
+// Slot i's polar form and every field the reference's step leaves
+// (VertexIndex, PointU, PointV, AbsDU, AbsDV, PolarAngle). A plain point (no
+// not-a-number, finite differences from the pivot) by the double forms: its
+// angle never depends on the point before (CorrectedAngle). Any other by
+// the reference's step, with PolarAngle first set to the angle of the slot
+// before, as the reference's pass leaves it there (the angle of slot kept,
+// the last one packed, is still in Packed).
 void PrepareAlone(int i, int kept) {
     EngineState& e = Engine;
+    const PlaneArrays plane = PlaneOf(e.RotationPlane);
+    if (plane.U != nullptr && i <= LastVertexSlot) {
+        const float u = plane.U[i], v = plane.V[i], pu = e.PivotU, pv = e.PivotV;
+        const float du = StoredDifference(u, pu), dv = StoredDifference(v, pv);
+        if (!std::isnan(u) && !std::isnan(v) && !std::isnan(pu) && !std::isnan(pv) && std::isfinite(du) &&
+            std::isfinite(dv)) {
+            e.VertexIndex = static_cast<uint16_t>(i);
+            e.PointU = u;
+            e.PointV = v;
+            e.VertRadius[i] = StoredRadius(pu, pv, u, v);
+            // |fl(x)| is fl(|x|): rounding is symmetric.
+            e.AbsDV = std::fabs(dv);
+            e.AbsDU = std::fabs(du);
+            const float a = e.AbsDU != 0.0f ? StoredArcTan(e.AbsDV, e.AbsDU) : 0.0f;
+            e.PolarAngle = CorrectedAngle(u, v, pu, pv, a);
+            e.VertAngle[i] = e.PolarAngle;
+            return;
+        }
+    }
     if (i > e.FirstIndex) {
         e.PolarAngle = i - 1 == kept ? Packed.Angle[Packed.Plan.Source[i - 1]] : e.VertAngle[i - 1];
     }
@@ -276,18 +301,56 @@ struct Shortcuts {
         TakeCorners(quads, nullptr, out);
     }
 
-    static constexpr EngineKernels Table = {PrepareRotation, TurnAngles, ApplyRotation, TurnAbout, ProjectQuads};
+    // Float sums, each the reference's (StoredSum).
+    static void MoveVertices(float dx, float dy, float dz) {
+        EngineState& e = Engine;
+        const int last = LastPassSlot(e.VertexCount);
+        if (last < 1) return;
+        StoredSums(&e.VertX[1], last, dx);
+        StoredSums(&e.VertY[1], last, dy);
+        StoredSums(&e.VertZ[1], last, dz);
+    }
+
+    static void ShadeQuads(int quads, const ProjectedQuad* in, bool fills, bool edges, QuadShades* out) {
+        if (quads < 1) return;
+        const EngineState& e = Engine;
+        const ShadeConstants c{e.UseColorTable, e.ShadeOffset, e.ShadeDivisor, e.EdgeColor};
+        Runs::Shade(in, &e.VertZ[1], quads, c, fills, edges, out);
+    }
+
+    // Where Real is the x87's own, the reference's move and shades are a few
+    // of its instructions each, which cost less than the interval tests
+    // (kernel_check --bench): the table keeps them.
+    static constexpr EngineKernels Table = {
+        PrepareRotation,
+        TurnAngles,
+        ApplyRotation,
+        TurnAbout,
+        ProjectQuads,
+        NK3D_SOFT_FPU ? MoveVertices : reference::MoveVertices,
+        NK3D_SOFT_FPU ? ShadeQuads : reference::ShadeQuads,
+    };
 };
 
 }  // namespace
 
-const EngineKernels& ShortcutKernels(bool avx2) {
+const EngineKernels& ShortcutKernels(bool vectors) {
 #if NK3D_AVX2_KERNELS
-    if (avx2) return Shortcuts<Avx2Runs>::Table;
+    if (vectors) return Shortcuts<Avx2Runs>::Table;
+#elif NK3D_SIMD128_KERNELS
+    if (vectors) return Shortcuts<Simd128Runs>::Table;
 #else
-    (void)avx2;
+    (void)vectors;
 #endif
     return Shortcuts<DoubleRuns>::Table;
 }
 
-bool Avx2KernelsBuilt() { return NK3D_AVX2_KERNELS != 0; }
+const char* VectorKernelsBuilt() {
+#if NK3D_AVX2_KERNELS
+    return "avx2";
+#elif NK3D_SIMD128_KERNELS
+    return "simd128";
+#else
+    return nullptr;
+#endif
+}

@@ -8,13 +8,14 @@
 #include "engine/fast/shared_slots.h"
 #include "engine/kernels.h"
 
-// The shortcuts' table: with avx2 the four-lane runs where this build has
-// them (engine/fast/avx2.h), else the double-precision forms one slot at a
-// time.
-const EngineKernels& ShortcutKernels(bool avx2);
-// Whether ShortcutKernels(true) is a table of its own: the build has the
-// four-lane runs.
-bool Avx2KernelsBuilt();
+// The shortcuts' table: with vectors the four-lane runs of this build's
+// vector instructions where it has them (engine/fast/avx2.h on x86-64,
+// engine/fast/simd128.h in WebAssembly), else the double-precision forms
+// one slot at a time.
+const EngineKernels& ShortcutKernels(bool vectors);
+// The name of ShortcutKernels(true) where it is a table of its own ("avx2",
+// "simd128"): null where the build has no four-lane runs.
+const char* VectorKernelsBuilt();
 
 // What the shortcuts keep within and between passes: the packed values of
 // the shared passes (each distinct slot once, in the order of the plan).

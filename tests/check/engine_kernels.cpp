@@ -54,7 +54,10 @@ std::vector<Table> ShortcutTables() {
     std::vector<Table> tables;
 #if NK3D_FAST_PATHS
     tables.push_back({"double", &ShortcutKernels(false)});
-    if (Avx2KernelsBuilt() && shortcuts::Avx2()) tables.push_back({"avx2", &ShortcutKernels(true)});
+    const char* vectors = VectorKernelsBuilt();
+    if (vectors != nullptr && (shortcuts::Avx2() || shortcuts::Simd128())) {
+        tables.push_back({vectors, &ShortcutKernels(true)});
+    }
 #endif
     return tables;
 }
@@ -178,17 +181,26 @@ std::string Compare(const EngineState& a, const EngineState& b) {
 }
 
 using QuadList = std::vector<ProjectedQuad>;
+using ShadeList = std::vector<QuadShades>;
 
-std::string Compare(const QuadList& a, const QuadList& b) {
+// A frame's corner lists and their shades, one a quad.
+struct FrameLists {
+    QuadList Quads;
+    ShadeList Shades;
+};
+
+std::string Compare(const FrameLists& a, const FrameLists& b) {
     std::string found;
     int shown = 0;
-    for (size_t k = 0; k < a.size() && shown < 4; ++k) {
+    for (size_t k = 0; k < a.Quads.size() && shown < 4; ++k) {
         Differences q;
-        q.Ints("X", a[k].X, b[k].X);
-        q.Ints("Y", a[k].Y, b[k].Y);
-        q.Float("Depth", a[k].Depth, b[k].Depth);
+        q.Ints("X", a.Quads[k].X, b.Quads[k].X);
+        q.Ints("Y", a.Quads[k].Y, b.Quads[k].Y);
+        q.Float("Depth", a.Quads[k].Depth, b.Quads[k].Depth);
+        q.Int("Fill shade", a.Shades[k].Fill, b.Shades[k].Fill);
+        q.Ints("Edge colours", a.Shades[k].Edge, b.Shades[k].Edge);
         if (!q.Found().empty()) {
-            found += "  projected quad " + std::to_string(k) + ":\n" + q.Found();
+            found += "  quad " + std::to_string(k) + " of the frame:\n" + q.Found();
             ++shown;
         }
     }
@@ -218,8 +230,8 @@ void Watch(MathCall call, Real x) {
 // Two engines, one run by the reference and one by a table of shortcuts,
 // taken through the same steps and compared after each.
 
-// A step: what both sides do, given their table and their corner list.
-using Step = std::function<void(const EngineKernels&, ProjectedQuad*)>;
+// A step: what both sides do, given their table and their frame's lists.
+using Step = std::function<void(const EngineKernels&, FrameLists&)>;
 
 class Pair {
 public:
@@ -228,16 +240,16 @@ public:
           Watched_(watched),
           Reference_(std::make_unique<EngineState>(start)),
           Shortcut_(std::make_unique<EngineState>(start)),
-          ReferenceQuads_(MaxQuads, Unwritten()),
-          ShortcutQuads_(MaxQuads, Unwritten()) {}
+          ReferenceFrame_(Unwritten()),
+          ShortcutFrame_(Unwritten()) {}
 
     // Runs step on both sides; false, with a failure naming what differs,
     // when they part.
     bool Run(const std::string& what, const Step& step) {
         std::vector<SeenCall> reference_calls, shortcut_calls;
-        RunOn(*Reference_, ReferenceKernels, ReferenceQuads_, reference_calls, step);
-        RunOn(*Shortcut_, *Table_.Kernels, ShortcutQuads_, shortcut_calls, step);
-        std::string found = Compare(*Reference_, *Shortcut_) + Compare(ReferenceQuads_, ShortcutQuads_);
+        RunOn(*Reference_, ReferenceKernels, ReferenceFrame_, reference_calls, step);
+        RunOn(*Shortcut_, *Table_.Kernels, ShortcutFrame_, shortcut_calls, step);
+        std::string found = Compare(*Reference_, *Shortcut_) + Compare(ReferenceFrame_, ShortcutFrame_);
         if (reference_calls != shortcut_calls) {
             found += "  the maths calls: " + std::to_string(reference_calls.size()) + " against " +
                      std::to_string(shortcut_calls.size()) + ", not the same\n";
@@ -252,16 +264,18 @@ public:
     const EngineState& Reference() const { return *Reference_; }
 
 private:
-    static ProjectedQuad Unwritten() { return {{-1, -2, -3, -4}, {5, 6, 7, 8}, -9.5f}; }
+    static FrameLists Unwritten() {
+        return {QuadList(MaxQuads, {{-1, -2, -3, -4}, {5, 6, 7, 8}, -9.5f}), ShadeList(MaxQuads, {9, {1, 2, 3, 4}})};
+    }
 
-    void RunOn(EngineState& side, const EngineKernels& kernels, QuadList& quads, std::vector<SeenCall>& calls,
+    void RunOn(EngineState& side, const EngineKernels& kernels, FrameLists& frame, std::vector<SeenCall>& calls,
                const Step& step) const {
         Engine = side;
         if (Watched_) {
             Watching = &calls;
             WatchMathCall = Watch;
         }
-        step(kernels, quads.data());
+        step(kernels, frame);
         WatchMathCall = nullptr;
         Watching = nullptr;
         side = Engine;
@@ -270,28 +284,36 @@ private:
     Table Table_;
     bool Watched_;
     std::unique_ptr<EngineState> Reference_, Shortcut_;
-    QuadList ReferenceQuads_, ShortcutQuads_;
+    FrameLists ReferenceFrame_, ShortcutFrame_;
 };
 
 // The steps of every kernel.
 Step Prepare() {
-    return [](const EngineKernels& k, ProjectedQuad*) { k.PrepareRotation(); };
+    return [](const EngineKernels& k, FrameLists&) { k.PrepareRotation(); };
 }
 Step Turn(float delta) {
-    return [delta](const EngineKernels& k, ProjectedQuad*) { k.TurnAngles(delta); };
+    return [delta](const EngineKernels& k, FrameLists&) { k.TurnAngles(delta); };
 }
 Step Apply() {
-    return [](const EngineKernels& k, ProjectedQuad*) { k.ApplyRotation(); };
+    return [](const EngineKernels& k, FrameLists&) { k.ApplyRotation(); };
 }
 Step About(uint8_t axis, float delta) {
-    return [axis, delta](const EngineKernels& k, ProjectedQuad*) { k.TurnAbout(axis, delta); };
+    return [axis, delta](const EngineKernels& k, FrameLists&) { k.TurnAbout(axis, delta); };
 }
 Step Project(int quads) {
-    return [quads](const EngineKernels& k, ProjectedQuad* out) { k.ProjectQuads(quads, out); };
+    return [quads](const EngineKernels& k, FrameLists& frame) { k.ProjectQuads(quads, frame.Quads.data()); };
+}
+Step Move(float dx, float dy, float dz) {
+    return [dx, dy, dz](const EngineKernels& k, FrameLists&) { k.MoveVertices(dx, dy, dz); };
+}
+Step Shade(int quads, bool fills, bool edges) {
+    return [=](const EngineKernels& k, FrameLists& frame) {
+        k.ShadeQuads(quads, frame.Quads.data(), fills, edges, frame.Shades.data());
+    };
 }
 // A change of the inputs between the kernels, made on both sides alike.
 Step Change(std::function<void(EngineState&)> change) {
-    return [change = std::move(change)](const EngineKernels&, ProjectedQuad*) { change(Engine); };
+    return [change = std::move(change)](const EngineKernels&, FrameLists&) { change(Engine); };
 }
 
 // The steps, in order, on every table of shortcuts; each part stops at its
@@ -457,6 +479,11 @@ EngineState Scene(Inputs& in) {
     const std::vector<int> views = {500, 500, 500, 1, 2, 250, 32767, -32768, -500, 0, 7};
     e.ViewDistance = static_cast<int16_t>(in.Pick(views));
     e.NearLimit = in.Chance(0.8) ? Sub16(1, e.ViewDistance) : static_cast<int16_t>(in.Int(-32768, 32767));
+    const std::vector<float> divisors = {5.0f, 5.0f, 5.0f, 2.5f, 0.7f, 3.0f, -4.0f, 0.0f, 1e-30f, 3e38f};
+    e.ShadeDivisor = in.Chance(0.95) ? in.Pick(divisors) : in.Edge();
+    e.ShadeOffset = in.Chance(0.5) ? 0.0f : in.Value(-300, 300, edges);
+    e.EdgeColor = static_cast<uint8_t>(in.Int(0, 255));
+    e.UseColorTable = in.Chance(0.2);
     return e;
 }
 
@@ -504,7 +531,7 @@ TEST_F(EngineCheck, RandomScenesThroughEveryKernel) {
         std::vector<std::pair<std::string, Step>> steps;
         for (int k = 0; k < 8; ++k) {
             const std::string at = "scene " + std::to_string(n) + " step " + std::to_string(k);
-            switch (in.Int(0, 5)) {
+            switch (in.Int(0, 7)) {
             case 0: steps.emplace_back(at + " PrepareRotation", Prepare()); break;
             case 1: steps.emplace_back(at + " TurnAngles", Turn(Delta(in))); break;
             case 2: steps.emplace_back(at + " ApplyRotation", Apply()); break;
@@ -515,6 +542,11 @@ TEST_F(EngineCheck, RandomScenesThroughEveryKernel) {
                 break;
             case 4:
                 steps.emplace_back(at + " ProjectQuads", Project(QuadsBelow(in.Int(0, in.Chance(0.9) ? 1400 : 65535))));
+                break;
+            case 5: steps.emplace_back(at + " MoveVertices", Move(Delta(in), Delta(in), Delta(in))); break;
+            case 6:
+                steps.emplace_back(at + " ShadeQuads", Shade(QuadsBelow(in.Int(0, in.Chance(0.9) ? 1400 : 65535)),
+                                                             in.Chance(0.7), in.Chance(0.7)));
                 break;
             default: steps.emplace_back(at + " a change", RandomChange(in)); break;
             }
@@ -595,7 +627,9 @@ TEST_F(EngineCheck, EveryKernelAtTheEdgeCounts) {
                            {"ApplyRotation", Apply()},
                            {"TurnAbout", About(1, 0.2f)},
                            {"TurnAbout", About(3, -0.1f)},
-                           {"ProjectQuads", Project(QuadsBelow(count))}});
+                           {"ProjectQuads", Project(QuadsBelow(count))},
+                           {"ShadeQuads", Shade(QuadsBelow(count), true, true)},
+                           {"MoveVertices", Move(0.5f, -3.0f, Odd)}});
         if (HasFailure()) return;
     }
 }
@@ -742,6 +776,43 @@ TEST_F(EngineCheck, ProjectionOfEdgeVertices) {
     }
 }
 
+// The shades of depths whose fill shade or edge colour lies on a rounding
+// point (z / divisor a half, z + offset putting it there, an edge colour
+// less a half), a few ulps either side of one, huge, infinite and not a
+// number, with divisors of both signs, 0 and tiny, the colour table on and
+// off; and moves at the edges.
+TEST_F(EngineCheck, ShadesAndMovesOfEdgeDepths) {
+    std::vector<float> zs = {12.5f, 17.5f, -12.5f, 2.5f, 0.0f, -0.0f, 1300.0f,   -9997.75f,
+                             1e30f, 3e38f, -3e38f, NaN,  Inf,  -Inf,  0x1p-149f, 0x1p24f + 2};
+    for (float z : {12.5f, 17.5f, 1262.5f, -7.5f}) {
+        for (int ulps = -3; ulps <= 3; ++ulps) zs.push_back(Inputs::Ulps(z, ulps));
+    }
+    const float divisors[] = {5.0f, 2.5f, 0.7f, -5.0f, 0.0f, -0.0f, 1e-30f, 3e38f, NaN, Inf, 0x1p-149f};
+    const float offsets[] = {0.0f, 10.0f, 2.5f, -0x1p-24f, 3e38f};
+    for (float divisor : divisors) {
+        for (float offset : offsets) {
+            SCOPED_TRACE(testing::Message() << "divisor " << divisor << ", offset " << offset);
+            EngineState start = PlainScene("engine/shades", 4 * 100);
+            start.ShadeDivisor = divisor;
+            start.ShadeOffset = offset;
+            start.EdgeColor = 253;
+            for (int i = 1; i <= 4 * 100; ++i) start.VertZ[i] = zs[static_cast<size_t>(i * 7) % zs.size()];
+            ExpectSame(start, {{"ProjectQuads", Project(100)},
+                               {"ShadeQuads", Shade(100, true, true)},
+                               {"the colour table", Change([](EngineState& e) {
+                                    e.UseColorTable = true;
+                                    e.EdgeColor = 0;
+                                })},
+                               {"ShadeQuads fills", Shade(100, true, false)},
+                               {"ShadeQuads edges", Shade(100, false, true)},
+                               {"MoveVertices", Move(offset, divisor, -0.0f)},
+                               {"MoveVertices", Move(Odd, Half, NaN)},
+                               {"ShadeQuads", Shade(100, true, true)}});
+            if (HasFailure()) return;
+        }
+    }
+}
+
 // The passes one after another as the scenes make them, with the inputs
 // changed between them where a plan kept from before no longer holds (a
 // moved vertex, an angle changed between the preparation and the turn, a
@@ -788,13 +859,14 @@ TEST_F(EngineCheck, KeptPlansThroughTheScenesSteps) {
 
 const EngineKernels& Fastest() {
 #if NK3D_FAST_PATHS
-    return ShortcutKernels(shortcuts::Avx2());
+    return ShortcutKernels(shortcuts::Avx2() || shortcuts::Simd128());
 #else
     return ReferenceKernels;
 #endif
 }
 
 QuadList BenchQuads(MaxQuads);
+ShadeList BenchShades(MaxQuads);
 
 constexpr int BenchVertices = 4 * 23 * 23;
 
@@ -803,7 +875,10 @@ void BenchScene() {
     Inputs in("engine/bench grid");
     Grid(Engine, in, 23, 23, 0.0);
     Engine.ObjectCenter[1] = {150.0f, 150.0f, 220.0f};
+    Engine.ShadeDivisor = 5.0f;
+    Engine.EdgeColor = 250;
     ReferenceKernels.PrepareRotation();
+    ReferenceKernels.ProjectQuads(BenchVertices / 4, BenchQuads.data());
 }
 
 // clang-format off
@@ -818,7 +893,13 @@ const bool Registered =
                 [] { ReferenceKernels.TurnAbout(2, 0.01f); }, [] { Fastest().TurnAbout(2, 0.01f); }}) &&
     check::Add({"engine/project-quads", BenchScene,
                 [] { ReferenceKernels.ProjectQuads(BenchVertices / 4, BenchQuads.data()); },
-                [] { Fastest().ProjectQuads(BenchVertices / 4, BenchQuads.data()); }});
+                [] { Fastest().ProjectQuads(BenchVertices / 4, BenchQuads.data()); }}) &&
+    check::Add({"engine/move-vertices", BenchScene,
+                [] { ReferenceKernels.MoveVertices(1e-7f, 0, -1e-7f); },
+                [] { Fastest().MoveVertices(1e-7f, 0, -1e-7f); }}) &&
+    check::Add({"engine/shade-quads", BenchScene,
+                [] { ReferenceKernels.ShadeQuads(BenchVertices / 4, BenchQuads.data(), true, true, BenchShades.data()); },
+                [] { Fastest().ShadeQuads(BenchVertices / 4, BenchQuads.data(), true, true, BenchShades.data()); }});
 // clang-format on
 
 }  // namespace

@@ -261,13 +261,26 @@ void Fill(uint16_t n, const Point* points, uint8_t color, const pc::WindowBand* 
         into.bottom = static_cast<int16_t>(std::min<uint32_t>(band->Last / 320, LastRow + 1) - 1);
         into.rows = EdgeTableOf(band->Drawer);
     }
-    if (ymin > into.bottom || ymax < into.top) return;
+    const auto walkEdges = [&] {
+        for (uint16_t i = 0; i + 1 < n; ++i) Trace(into, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
+        Trace(into, points[n - 1].x, points[n - 1].y, points[0].x, points[0].y);
+    };
+    if (ymin > LastRow || ymax < 0) return;  // the reference's early return: nothing walked
+    if (ymin > into.bottom || ymax < into.top) {
+        // On the screen but not in the band: nothing of it is filled here.
+        // Its edges are still walked into the band's rows, as the
+        // reference walks them into its table: an edge too long for the
+        // walk's 16-bit error, or whose difference wraps, passes rows
+        // beyond its ends. Only a band's polygon comes here, from a call
+        // that reaches no row of the band.
+        walkEdges();
+        return;
+    }
     if (ymin < into.top) ymin = into.top;
     if (ymax > into.bottom) ymax = into.bottom;
 
     for (int16_t y = ymin; y <= ymax; ++y) into.rows[y] = {NoXMin, NoXMax};
-    for (uint16_t i = 0; i + 1 < n; ++i) Trace(into, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
-    Trace(into, points[n - 1].x, points[n - 1].y, points[0].x, points[0].y);
+    walkEdges();
 
     FillRows(into.rows, ymin, ymax, color, band);
 }

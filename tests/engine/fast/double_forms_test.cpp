@@ -280,6 +280,58 @@ TEST(FastPathTableTest, ProjectionOneAndFourAtATime) {
     }
 }
 
+// The shades: a fill's (z + offset) / divisor and an edge's colour less
+// z / divisor on a half (ties to even, the extended path decides) or clear
+// of one, the edge's quotient itself on a halfway point between floats, and
+// a divisor 0 (not finite: the extended path's integer indefinite, whose
+// low 8 bits are 0).
+TEST(FastPathTableTest, FillAndEdgeShades) {
+    struct Fill {
+        float z, offset, divisor;
+        bool fallback;
+        int64_t value;
+    };
+    const Fill fills[] = {{12.5f, 0, 5, true, 2},
+                          {17.5f, 0, 5, true, 4},
+                          {12.5f + 0x1p-19f, 0, 5, false, 3},
+                          {2.5f, 10, 5, true, 2},
+                          {-12.5f, 0, 5, true, -2},
+                          {100, 0, 0, true, std::numeric_limits<int64_t>::min()},
+                          {-9997.75f, 0, 0.7f, false, -14283}};
+    for (const Fill& c : fills) {
+        ExpectFallback(
+            FastPath::FillShade, c.fallback,
+            [&] {
+                EXPECT_EQ(RoundedFillShade(c.z, c.offset, c.divisor), c.value) << c.z;
+                EXPECT_EQ(ExactFillShade(c.z, c.offset, c.divisor), c.value) << c.z;
+            },
+            "fill shade");
+    }
+    struct Edge {
+        uint8_t edge;
+        float z, divisor;
+        bool fallback;
+        int64_t value;
+    };
+    const Edge edges[] = {
+        {253, 12.5f, 5, true, 250},  // 250.5 to even
+        {252, 12.5f, 5, true, 250},  // 249.5 to even
+        {253, 12.5f + 0x1p-19f, 5, false, 250},
+        {250, 1 + 0x1p-23f, 1, false, 249},    // z / 1 is z: no halfway point in the quotient
+        {0, 3 * 0x1p-25f, 0x1p-1f, false, 0},  // the quotient 1.5 * 2^-24 rounds to a float exactly
+        {250, -9997.75f, 0.7f, true, 14532},   // s is the float -14282.5: 14532.5 to even
+    };
+    for (const Edge& c : edges) {
+        ExpectFallback(
+            FastPath::EdgeShade, c.fallback,
+            [&] {
+                EXPECT_EQ(RoundedEdgeShade(c.edge, c.z, c.divisor), c.value) << c.z;
+                EXPECT_EQ(ExactEdgeShade(c.edge, ExactEdgeQuotient(c.z, c.divisor)), c.value) << c.z;
+            },
+            "edge shade");
+    }
+}
+
 // The polar form: lane 0 has its radius halfway between floats, lane 1 is
 // plain, lane 2 sits on the pivot's line (AbsDU 0, no arc tangent), lane 3
 // has its arc tangent's quotient just past a halfway point (see
