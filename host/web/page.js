@@ -513,6 +513,8 @@
     if (!bar.active) {
       bar.active = true;
       updateButtons();
+      // Something asked to play before this play's player was there to end it.
+      if (next) control('quit');
     }
     bar.ms = ms;
     bar.scene = scene;
@@ -977,8 +979,10 @@
   function startPlay(what) {
     what = what || { run: '', name: '', startMs: 0 };
     if (body.dataset.state === 'playing') {
+      // A timedemo has no player to end it: it ends by itself in a moment,
+      // and what was asked plays then.
       next = what;
-      if (!control('quit')) next = null;  // a timedemo ends by itself, in a moment
+      control('quit');
       return;
     }
     startButton.hidden = true;
