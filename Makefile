@@ -244,10 +244,13 @@ serve-web: web
 	@echo "nk3d: the demo is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
 	tools/serve_web.py $(WEB_PORT) $(WEB_DIR)
 
+# The page's run files are held against the native program's replays: the
+# headless nk3d of the tools' build plays them.
 test-web: web
 	@tools/bootstrap.sh web-test $(WEB_TEST)
 	node $(WEB_BUILD)/tests/check/kernel_check.js
-	tests/web/run.sh $(WEB_DIR) $(WEB_TEST)
+	cmake --build $(WEB_TOOLS) -j $(JOBS) --target nk3d
+	tests/web/run.sh $(WEB_DIR) $(WEB_TEST) $(WEB_TOOLS)/nk3d
 
 # The page against the native program, both on one processor: the timedemo's
 # time (the ratio), the real-time page's share of a core, the first picture.

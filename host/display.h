@@ -51,6 +51,9 @@ public:
     // Input for up to ms with nothing new shown: a paced picture that is not
     // due yet stays behind until it is (the status line may change).
     virtual void Idle(uint32_t milliseconds) { WaitForInput(milliseconds); }
+    // Input for up to ms while the player holds the run (paused), the
+    // picture shown; no key read waits (the page offers no "any key" then).
+    virtual void Hold(uint32_t milliseconds) { WaitForInput(milliseconds); }
 
 protected:
     PlayerControls* Controls_ = nullptr;  // null: no player

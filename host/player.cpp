@@ -281,6 +281,21 @@ void Player::Act(PlayerAction action) {
     }
 }
 
+void Player::SeekTo(uint64_t ms) {
+    ActedAt_ = Clock::now();
+    const uint64_t now = PcMs();
+    if (ms < now) SeekBackToMs(ms);
+    else if (ms > now) RunAheadTo(ms, -1);
+}
+
+std::optional<uint64_t> Player::SceneStartMs(Scene scene) const {
+    const std::optional<SceneTracker::Mark>& start = Scenes_.Start(scene);
+    if (!start) return std::nullopt;
+    return start->Ms;
+}
+
+uint64_t Player::LengthMs() const { return FromFile_ ? Settings_.Replay->EndMs : 0; }
+
 PlayerStatus Player::Status() const {
     PlayerStatus status;
     status.Ms = PcMs();

@@ -59,6 +59,13 @@ enum class Scene : uint8_t { Surface, Terrain, Rings, Aircraft, Logo, Credits };
 inline constexpr int SceneCount = 6;
 const char* SceneName(Scene scene);  // "surface", "terrain", ...
 
+// The demo played untouched (no key) in virtual time: where each scene
+// begins (the time of its first picture) and when the program ends. A run
+// that is steered comes to its scenes sooner; what is not known of a run
+// yet is guessed from these.
+inline constexpr std::array<uint64_t, SceneCount> UntouchedSceneMs{0, 32'882, 34'421, 41'507, 62'927, 83'470};
+inline constexpr uint64_t UntouchedEndMs = 84'512;
+
 // Where the demo is, told from what the PC does at its checkpoints: the
 // data file each scene loads; the rings load none, but follow the terrain's
 // last leg, the one whose frames have no wait between their key tests; the
@@ -116,7 +123,15 @@ public:
     // speed, forward) are the PC's.
     virtual bool Takes(PlayerAction action) const = 0;
     virtual void Act(PlayerAction action) = 0;
+    // To the first picture at or after ms (since power-on) of the run: back
+    // by replaying the run so far, ahead by running on unseen (a live run
+    // that comes to a key read with nothing typed stops there).
+    virtual void SeekTo(uint64_t ms) = 0;
     virtual PlayerStatus Status() const = 0;
+    // Where each scene began in the run so far (empty: not yet).
+    virtual std::optional<uint64_t> SceneStartMs(Scene scene) const = 0;
+    // How long the run lasts, when that is known (a run file's); else 0.
+    virtual uint64_t LengthMs() const = 0;
     // Something to say on the status line for a few seconds (a screenshot saved, or why not).
     virtual void Tell(std::string message) = 0;
 };
@@ -167,7 +182,10 @@ public:
     // --- PlayerControls ---------------------------------------------------------
     bool Takes(PlayerAction action) const override;
     void Act(PlayerAction action) override;
+    void SeekTo(uint64_t ms) override;
     PlayerStatus Status() const override;
+    std::optional<uint64_t> SceneStartMs(Scene scene) const override;
+    uint64_t LengthMs() const override;
     void Tell(std::string message) override;
 
 private:

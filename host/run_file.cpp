@@ -413,6 +413,22 @@ bool RunFitsHere(const RunFile& run, std::string_view program, const std::vector
     return true;
 }
 
+RunFile RunSoFar(std::vector<DataFileMark> data) {
+    RunFile run;
+    run.Program = NK3D_VERSION;
+    run.Data = std::move(data);
+    run.Inputs = pc::Received();
+    pc::RunInputs& inputs = run.Inputs;
+    if (inputs.End == pc::RunEnd::Open) {
+        // As the host's end would note it: at the checkpoint the PC is in or
+        // last passed, at the time it stands at now.
+        inputs.End = pc::RunEnd::Host;
+        inputs.EndCheckpoint = pc::Stats.Checkpoints;
+        inputs.EndMs = pc::MillisecondsSinceStart();
+    }
+    return run;
+}
+
 bool ReadRunFile(const std::string& path, RunFile& run, std::string& problem) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

@@ -42,6 +42,12 @@ bool DecodeRunFile(std::string_view bytes, RunFile& run, std::string& problem);
 bool RunFitsHere(const RunFile& run, std::string_view program, const std::vector<DataFileMark>& data,
                  std::string& problem);
 
+// The run as --save-run would save it if the host ended it now (inside a
+// checkpoint, or in a key read's wait, where a closed window ends it): what
+// the PC has received since power-on, by this program, with the data files
+// as the run found them; a run that is over, as it ended.
+RunFile RunSoFar(std::vector<DataFileMark> data);
+
 // Reads and decodes the file at path; false with the reason.
 bool ReadRunFile(const std::string& path, RunFile& run, std::string& problem);
 // Writes the run into file, made before the run played as every output is

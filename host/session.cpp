@@ -49,9 +49,6 @@ std::unique_ptr<Part> OrNull(std::unique_ptr<Part> part) {
     return std::make_unique<Null>();
 }
 
-// The demo's whole play in virtual time, untouched: what progress is measured against.
-constexpr uint64_t DemoLengthMs = 84'500;
-
 // "21.3 MB" for a recording: its file, or the numbered files of a pattern.
 std::string RecordingSize(const std::string& path, uint64_t pictures) {
     uint64_t bytes = 0;
@@ -381,7 +378,7 @@ void Session::Hold(uint32_t milliseconds) {
     Guard(Display_, true, [&](std::string& why) {
         if (!Display_->Present(why)) return false;
         LastPresent_ = Clock::now();
-        Display_->WaitForInput(milliseconds);
+        Display_->Hold(milliseconds);
         return true;
     });
 }
@@ -448,7 +445,7 @@ void Session::ShowProgress(uint64_t ms) {
     if (ProgressShown_ && now - LastProgress_ < std::chrono::milliseconds(250)) return;
     LastProgress_ = now;
     ProgressShown_ = true;
-    const uint64_t percent = std::min<uint64_t>(99, ms * 100 / DemoLengthMs);
+    const uint64_t percent = std::min<uint64_t>(99, ms * 100 / UntouchedEndMs);
     std::fprintf(stderr, "\rnk3d: recording %s: %2llu %% of the demo", RecordShown_.c_str(),
                  static_cast<unsigned long long>(percent));
     std::fflush(stderr);

@@ -6,13 +6,32 @@ mergeInto(LibraryManager.library, {
   nk3d_page_show: function (rgba, width, height, firstRow, lastRow) {
     Module['nk3dPage'].show(HEAPU8, rgba, width, height, firstRow, lastRow);
   },
-  // The oldest key press not yet taken: its KeyboardEvent.key into key
-  // (size bytes), and 1 + Ctrl 2 + Alt 4 + Meta 8; 0 when none is waiting.
-  nk3d_page_next_key: function (key, size) {
-    var event = Module['nk3dPage'].nextKey();
+  // The oldest input not yet taken, 0 when none is waiting: a key press,
+  // its KeyboardEvent.key into key (size bytes) and 1 + Ctrl 2 + Alt 4 +
+  // Meta 8 + held down 16; or a control of the page's, its name into key,
+  // its number into value (a double), and 32.
+  nk3d_page_next_input: function (key, size, value) {
+    var event = Module['nk3dPage'].nextInput();
     if (!event) return 0;
+    if (event.control) {
+      stringToUTF8(event.control, key, size);
+      HEAPF64[value >> 3] = event.value || 0;
+      return 32;
+    }
     stringToUTF8(event.key, key, size);
-    return 1 | (event.ctrl ? 2 : 0) | (event.alt ? 4 : 0) | (event.meta ? 8 : 0);
+    return 1 | (event.ctrl ? 2 : 0) | (event.alt ? 4 : 0) | (event.meta ? 8 : 0) | (event.repeat ? 16 : 0);
+  },
+  // What the player's status line says.
+  nk3d_page_player: function (ms, scene, quarters, flags, message) {
+    Module['nk3dPage'].player(ms, scene, quarters, flags, UTF8ToString(message));
+  },
+  // Where each scene began (-1: not yet) and how long the run is (0: not known).
+  nk3d_page_scenes: function (surface, terrain, rings, aircraft, logo, credits, length) {
+    Module['nk3dPage'].scenes([surface, terrain, rings, aircraft, logo, credits], length);
+  },
+  // A run file to save, size bytes at bytes (copied: the memory is the program's).
+  nk3d_page_save_run: function (bytes, size) {
+    Module['nk3dPage'].saveRun(HEAPU8.slice(bytes, bytes + size));
   },
   // Saves the picture handed over last as a PNG.
   nk3d_page_screenshot: function () {

@@ -45,3 +45,11 @@ WebKey KeyForKeyEvent(std::string_view key, bool ctrl, bool alt, bool meta) {
     if (pc::DecodeUtf8(key, character) != key.size() || key.empty() || !pc::PcCodeOf(character, code)) return {};
     return {WebKeyAction::PcKey, Char(code)};
 }
+
+std::optional<PlayerAction> PlayerActionForKeyEvent(std::string_view key, const WebKey& web) {
+    if (key == "Pause") return PlayerAction::Pause;
+    if (web.Action != WebKeyAction::PcKey) return std::nullopt;
+    const std::optional<PlayerAction> action = PlayerActionFor(web.Key);
+    if (action == PlayerAction::Record) return std::nullopt;
+    return action;
+}

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
+#include "host/player.h"
 #include "platform/pc.h"
 
 // What a key press in the page means.
@@ -24,3 +26,9 @@ struct WebKey {
 // or Meta were held. The keypad needs no case of its own: with Num Lock on
 // the browser names its digits, with Num Lock off its cursor keys.
 WebKey KeyForKeyEvent(std::string_view key, bool ctrl, bool alt, bool meta);
+
+// The player's action for a key press of the page, given what
+// KeyForKeyEvent made of it: the window's keys (Space, the arrows, Page Up
+// and Down, Home, [ and ]) and the Pause key, which has no PC code. F11,
+// which records in the window, stays the PC's: the page does not record.
+std::optional<PlayerAction> PlayerActionForKeyEvent(std::string_view key, const WebKey& web);

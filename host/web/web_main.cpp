@@ -1,6 +1,7 @@
 // The web build's entry: the page asks whether its URL's query is good,
 // then calls nk3d_play with it once the data files are in place, and again
-// for each "play again".
+// for each "play again" and each run file it is given: the same program in
+// the same memory, the PC powered on again as the player's restart does.
 #include <emscripten.h>
 #include <sys/stat.h>
 
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "app/program.h"
+#include "host/player.h"
+#include "host/run_file.h"
 #include "host/session.h"
 #include "host/web/web_display.h"
 #include "host/web/web_options.h"
@@ -58,6 +61,53 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nk3d_query_switches(const char* query) {
     return (page.FrameLog ? 1 : 0) | (page.Timedemo ? 2 : 0) | (page.Embed ? 4 : 0);
 }
 
+// The time t= starts the player at, in milliseconds (0: the start): the
+// page's first play starts there.
+extern "C" EMSCRIPTEN_KEEPALIVE double nk3d_query_start_ms(const char* query) {
+    return static_cast<double>(ReadPageQuery(query, FrameLogFile).StartMs);
+}
+
+// The query of a link to the page at the PC's time ms: "copy link".
+extern "C" EMSCRIPTEN_KEEPALIVE const char* nk3d_share_query(const char* query, double ms) {
+    static std::string shared;
+    shared = ShareQuery(query, ms > 0 ? static_cast<uint64_t>(ms) : 0);
+    return shared.c_str();
+}
+
+// A scene's name as the status line says it ("surface", "terrain", ...).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* nk3d_scene_name(int scene) {
+    return scene >= 0 && scene < SceneCount ? SceneName(Scene(scene)) : "";
+}
+
+// Where each scene begins in the demo played untouched, and its end: what
+// the page's seek bar shows of a run until the run itself has told it.
+extern "C" EMSCRIPTEN_KEEPALIVE double nk3d_untouched_ms(int scene) {
+    if (scene >= 0 && scene < SceneCount) return static_cast<double>(UntouchedSceneMs[size_t(scene)]);
+    return static_cast<double>(UntouchedEndMs);
+}
+
+// Why the run file the page put at path (a file given it under the name
+// name) cannot be played here, in the page's words; empty when it can.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* nk3d_run_file_problem(const char* path, const char* name) {
+    static std::string problem;
+    RunFile run;
+    std::string why;
+    problem.clear();
+    if (!ReadRunFile(path, run, why) || !RunFitsHere(run, NK3D_VERSION, MarkDataFiles(DataFolder), why))
+        problem = "The file " + QuotedForMessage(name) + " cannot be played: " + why + ".";
+    return problem.c_str();
+}
+
+// The last run, as a run file to save (the page calls it once the play has
+// ended; while one plays, the display saves the run so far): its bytes'
+// address, their count into size.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* nk3d_run_file(int* size) {
+    static std::string bytes;
+    bytes = EncodeRunFile(RunSoFar(MarkDataFiles(DataFolder)));
+    *size = static_cast<int>(bytes.size());
+    return bytes.data();
+}
+
 // The characters of the text screen, 25 lines of 80 (code page 437 as
 // UTF-8, the blank codes 0 and 255 as spaces): what the page offers its
 // tests and a reader that wants the credits as text.
@@ -93,9 +143,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nk3d_poster(uint32_t ms) {
     return host.Shown ? 1 : 0;
 }
 
-// Plays the demo once; the exit code, as the native program's (64 for a
-// query the page cannot take, which it reports itself).
-extern "C" EMSCRIPTEN_KEEPALIVE int nk3d_play(const char* query) {
+// Plays the demo once, or the run file at runFile (empty: none) with the
+// query's other options, the player sent to startMs first (0: the start);
+// the exit code, as the native program's (64 for a query the page cannot
+// take, which it reports itself).
+extern "C" EMSCRIPTEN_KEEPALIVE int nk3d_play(const char* query, const char* runFile, double startMs) {
     // The runtime starts with a umask of 0777, which makes every new file
     // one that nobody may open (the frame log's, made beside its place and
     // reopened): a shell's usual one instead.
@@ -103,7 +155,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nk3d_play(const char* query) {
     const PageQuery page = ReadPageQuery(query, FrameLogFile);
     if (!page.Problem.empty()) return UsageExitCode;
     std::vector<std::string> arguments{"nk3d", "--data", DataFolder};
-    arguments.insert(arguments.end(), page.Arguments.begin(), page.Arguments.end());
+    for (size_t i = 0; i < page.Arguments.size(); ++i) {
+        // A run file has its own keys and clock.
+        const std::string& argument = page.Arguments[i];
+        if (*runFile != '\0' && (argument == "--keys" || argument == "--clock")) {
+            ++i;
+            continue;
+        }
+        arguments.push_back(argument);
+    }
+    if (*runFile != '\0') arguments.insert(arguments.end(), {"--play-run", runFile});
+    StartPageAt(startMs > 0 ? static_cast<uint64_t>(startMs) : 0);
     std::vector<const char*> argv;
     for (const std::string& argument : arguments) argv.push_back(argument.c_str());
 

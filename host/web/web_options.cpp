@@ -35,7 +35,53 @@ std::string PercentDecoded(std::string_view text) {
 // What the page takes, for the message that refuses anything else.
 constexpr std::string_view OptionsList =
     "Its options are clock=bios or clock=exact, virtual-time, keys=SCRIPT (for example keys=3000:esc), "
-    "frame-log, timedemo and embed.";
+    "frame-log, timedemo, embed and t=SECONDS (for example t=42.5).";
+
+// The latest time t= may name: far beyond the demo's length (a live run
+// waits at the credits as long as nobody presses a key), and well inside
+// the milliseconds' range.
+constexpr uint64_t LatestStartSeconds = 1'000'000;
+
+// t=SECONDS: a whole number of seconds with up to three decimals, or
+// M:SS with the same, as the page shows times; false when it is neither.
+bool ReadStartTime(std::string_view text, uint64_t& ms) {
+    uint64_t minutes = 0;
+    const size_t colon = text.find(':');
+    if (colon != std::string_view::npos) {
+        const std::string_view whole = text.substr(0, colon);
+        if (whole.empty() || whole.size() > 5) return false;
+        for (char c : whole) {
+            if (c < '0' || c > '9') return false;
+            minutes = minutes * 10 + uint64_t(c - '0');
+        }
+        text.remove_prefix(colon + 1);
+        // The seconds after a colon are two digits, as 1:05.
+        if (text.size() < 2 || text[0] < '0' || text[0] > '5' || text[1] < '0' || text[1] > '9' ||
+            (text.size() > 2 && text[2] != '.'))
+            return false;
+    }
+    const size_t point = text.find('.');
+    const std::string_view seconds = text.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+    if (seconds.empty() || seconds.size() > 7 || (point != std::string_view::npos && fraction.empty()) ||
+        fraction.size() > 3)
+        return false;
+    uint64_t total = 0;
+    for (char c : seconds) {
+        if (c < '0' || c > '9') return false;
+        total = total * 10 + uint64_t(c - '0');
+    }
+    total += minutes * 60;
+    if (total > LatestStartSeconds) return false;
+    uint64_t thousandths = 0;
+    for (size_t i = 0; i < 3; ++i) {
+        const char c = i < fraction.size() ? fraction[i] : '0';
+        if (c < '0' || c > '9') return false;
+        thousandths = thousandths * 10 + uint64_t(c - '0');
+    }
+    ms = total * 1000 + thousandths;
+    return true;
+}
 
 // Names that sites and link shorteners append to a link when it is shared;
 // they are the link's, not the page's.
@@ -124,7 +170,7 @@ PageQuery ReadPageQuery(std::string_view query, const std::string& frameLogPath)
     if (fragment != std::string_view::npos) query = query.substr(0, fragment);
 
     PageQuery page;
-    bool virtualTime = false, clockGiven = false, keysGiven = false;
+    bool virtualTime = false, clockGiven = false, keysGiven = false, startGiven = false;
     std::string clock, keys;
     auto refuse = [&page](std::string problem) {
         if (page.Problem.empty()) page.Problem = Shown(problem);
@@ -144,7 +190,7 @@ PageQuery ReadPageQuery(std::string_view query, const std::string& frameLogPath)
                      : name == "timedemo"   ? &page.Timedemo
                      : name == "embed"      ? &page.Embed
                                             : nullptr;
-        const bool pages = flag != nullptr || name == "clock" || name == "keys";
+        const bool pages = flag != nullptr || name == "clock" || name == "keys" || name == "t";
         if (pages) {
             if (const std::string unusable = UnusableValue(name, value, raw); !unusable.empty()) {
                 refuse(unusable);
@@ -175,10 +221,18 @@ PageQuery ReadPageQuery(std::string_view query, const std::string& frameLogPath)
                 refuse("keys=" + QuotedForMessage(value) + " is not a key script (" + problem +
                        "). A script is a comma-separated list of MS:KEY, for example keys=3000:esc,9000:esc.");
             }
+        } else if (name == "t") {
+            startGiven = true;
+            if (!ReadStartTime(value, page.StartMs)) {
+                refuse("t=" + QuotedForMessage(value) +
+                       " is not a time of the demo: t=SECONDS starts it there, for example t=42.5 or t=1:05.");
+            }
         } else if (!IsTrackingName(name)) {
             refuse(QuotedForMessage(name) + " is not an option of this page. " + std::string(OptionsList));
         }
     }
+    if (page.Problem.empty() && startGiven && page.Timedemo)
+        refuse("t= starts the player at a time, and timedemo plays without it: give one or the other.");
     if (!page.Problem.empty()) return page;
 
     if (clockGiven) page.Arguments.insert(page.Arguments.end(), {"--clock", clock});
@@ -187,4 +241,27 @@ PageQuery ReadPageQuery(std::string_view query, const std::string& frameLogPath)
     if (page.FrameLog) page.Arguments.insert(page.Arguments.end(), {"--frame-log", frameLogPath});
     if (page.Timedemo) page.Arguments.emplace_back("--timedemo");
     return page;
+}
+
+std::string ShareQuery(std::string_view query, uint64_t ms) {
+    if (!query.empty() && query.front() == '?') query.remove_prefix(1);
+    query = query.substr(0, query.find('#'));
+    std::string shared;
+    auto add = [&shared](std::string_view pair) {
+        shared += shared.empty() ? "?" : "&";
+        shared += pair;
+    };
+    while (!query.empty()) {
+        const size_t end = query.find('&');
+        const std::string_view pair = query.substr(0, end);
+        query = end == std::string_view::npos ? std::string_view{} : query.substr(end + 1);
+        const std::string name = PercentDecoded(pair.substr(0, pair.find('=')));
+        if (pair.empty() || name == "t" || IsTrackingName(name)) continue;
+        add(pair);
+    }
+    if (ms >= 100) {
+        const uint64_t tenths = ms / 100;
+        add("t=" + std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : ""));
+    }
+    return shared;
 }

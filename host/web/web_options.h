@@ -3,19 +3,21 @@
 // line checks its own, with the page's own words for what is wrong.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// What a query such as "?clock=exact&virtual-time&keys=3000:esc&frame-log"
+// What a query such as "?clock=exact&virtual-time&keys=3000:esc&frame-log&t=42.5"
 // asks for.
 struct PageQuery {
     // The command-line arguments (without the program's name): clock=VALUE,
     // keys=SCRIPT, and the switches virtual-time, frame-log (a frame log in
     // the file given to ReadPageQuery) and timedemo.
     std::vector<std::string> Arguments;
-    // The page's own switches, which the command line does not have.
-    bool Embed = false;  // the picture and a small bar, playing on a click
+    // The page's own options, which the command line does not have.
+    bool Embed = false;    // the picture and a small bar, playing on a click
+    uint64_t StartMs = 0;  // t=SECONDS: the player starts there, by seeking
     // The command line's switches as the page sees them.
     bool FrameLog = false, Timedemo = false;
     // Empty for a good query; else the one message the page shows instead
@@ -34,6 +36,12 @@ inline constexpr size_t QuotedCharacters = 40;
 // (utm_..., fbclid and the like) are passed over; any other name is not
 // the page's and refused, as is any bad value.
 PageQuery ReadPageQuery(std::string_view query, const std::string& frameLogPath);
+
+// The query of a link to the page at the PC's time ms ("copy link"): the
+// query's options as it writes them, without the names sites add to links
+// and without its t=, then t= the time in tenths of a second (none at 0);
+// with its "?", or empty.
+std::string ShareQuery(std::string_view query, uint64_t ms);
 
 // Text from a query as a message may show it: between quotation marks, cut
 // to QuotedCharacters characters, control characters as "?" and bytes that

@@ -3,6 +3,8 @@
 # every build writes the same frame log, with no keys and with heavy steering
 # (hundreds of presses of + - * / and the number keys, Escape now and then).
 #   tests/e2e/same_frames.sh build/nk3d build-exact/nk3d [more builds...]
+# A build given with settings before it ("NK3D_REFERENCE=1 build/nk3d") is
+# played with them in its environment.
 set -euo pipefail
 if [ $# -lt 2 ]; then
   echo "usage: $0 NK3D NK3D..." >&2
@@ -34,10 +36,11 @@ for i in "${!scripts[@]}"; do
   keys=${scripts[$i]}
   first=""
   for bin in "$@"; do
-    log="$work/$i-$(echo "$bin" | tr '/' '_').tsv"
+    log="$work/$i-$(echo "$bin" | tr '/ =' '___').tsv"
     args=(--display none --frame-log "$log")
     [ -n "$keys" ] && args+=(--keys "$keys")
-    "$bin" "${args[@]}" >/dev/null
+    read -ra run <<<"$bin"
+    env "${run[@]}" "${args[@]}" >/dev/null
     if [ -z "$first" ]; then
       first=$log
     elif ! cmp -s "$first" "$log"; then

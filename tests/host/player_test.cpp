@@ -21,8 +21,9 @@ public:
     SceneTracker Scenes;
 };
 
-// The demo played headless in virtual time with the keys given.
-SceneTracker PlayDemo(std::vector<pc::ScriptedKey> keys) {
+// The demo played headless in virtual time with the keys given; the
+// time of its last checkpoint into endMs.
+SceneTracker PlayDemo(std::vector<pc::ScriptedKey> keys, uint64_t* endMs = nullptr) {
     pc::Settings settings = pctest::VirtualSettings();
     settings.DataFolder = NK3D_DATA_DIR;
     settings.Keys = std::move(keys);
@@ -31,6 +32,7 @@ SceneTracker PlayDemo(std::vector<pc::ScriptedKey> keys) {
     pc::AttachHost(&host);
     EXPECT_EQ(pc::Boot(DemoProgram), 0);
     pc::AttachHost(nullptr);
+    if (endMs != nullptr) *endMs = pc::Received().EndMs;
     return host.Scenes;
 }
 
@@ -54,10 +56,15 @@ TEST(SceneTrackerTest, EveryScenesStartIsFoundInOrderWithAndWithoutEscape) {
         EXPECT_EQ(scenes.Start(Scene::Surface)->Look, 1u);
     }
     // The untouched demo's scenes where its frames say they are: the
-    // terrain after the surface's 599 frames, the rings after the terrain.
-    const SceneTracker scenes = PlayDemo(untouched);
+    // terrain after the surface's 599 frames, the rings after the terrain;
+    // and where the player's table of them says.
+    uint64_t endMs = 0;
+    const SceneTracker scenes = PlayDemo(untouched, &endMs);
     EXPECT_GT(scenes.Start(Scene::Terrain)->Ms, 30'000u);
     EXPECT_LT(scenes.Start(Scene::Rings)->Ms - scenes.Start(Scene::Terrain)->Ms, 20'000u);
+    for (int s = 0; s < SceneCount; ++s)
+        EXPECT_EQ(scenes.Start(Scene(s))->Ms, UntouchedSceneMs[size_t(s)]) << SceneName(Scene(s));
+    EXPECT_EQ(endMs, UntouchedEndMs);
 }
 
 TEST(PlayerKeysTest, ThePlayersKeysAreKeysTheDemoDoesNothingWith) {

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "tests/support/pc_test.h"
 
 namespace {
@@ -182,6 +184,59 @@ TEST(RunFileTest, ReadingAndWritingWholeFiles) {
     } catch (const HostError& error) {
         EXPECT_NE(std::string(error.what()).find("No such file or directory"), std::string::npos) << error.what();
     }
+}
+
+// The demo played headless with a few keys; at checkpoint at the host
+// either takes the run so far and lets it go on, or ends it there. The
+// kinds of the checkpoints passed into kinds.
+pc::RunInputs PlayedUpTo(uint64_t at, bool endThere, std::vector<pc::Checkpoint>* kinds = nullptr) {
+    pc::Settings settings = pctest::VirtualSettings();
+    settings.DataFolder = NK3D_DATA_DIR;
+    settings.Keys = {pctest::CharAt(2000, '+'), pctest::CharAt(3000, 27), pctest::CharAt(9000, 27)};
+    pc::PowerOn(settings);
+    pctest::RecordingHost host;
+    pc::RunInputs taken;
+    host.OnEach = [&](pc::Checkpoint) {
+        if (pc::Stats.Checkpoints != at) return;
+        if (endThere) pc::Halt(0);
+        taken = RunSoFar({}).Inputs;
+    };
+    pc::AttachHost(&host);
+    pc::Boot(DemoProgram);
+    pc::AttachHost(nullptr);
+    if (kinds != nullptr) *kinds = host.Kinds();
+    return endThere ? pc::Received() : taken;
+}
+
+// What the page saves while a run goes on is what the run would have saved
+// had its host ended it there: at a key test's checkpoint, a clock
+// reading's (before its value), a delay's, the key read's; and a run that is
+// over, as it is.
+TEST(RunFileTest, TheRunSoFarIsTheRunEndedThere) {
+    std::vector<pc::Checkpoint> kinds;
+    PlayedUpTo(0, false, &kinds);
+    std::vector<uint64_t> places;  // checkpoints from 1
+    for (const pc::Checkpoint kind :
+         {pc::Checkpoint::KeyTest, pc::Checkpoint::ClockReading, pc::Checkpoint::Delay, pc::Checkpoint::KeyRead}) {
+        const auto first = std::find(kinds.begin(), kinds.end(), kind);
+        ASSERT_NE(first, kinds.end());
+        places.push_back(uint64_t(first - kinds.begin()) + 1);
+        const auto last = std::find(kinds.rbegin(), kinds.rend(), kind);
+        places.push_back(uint64_t(kinds.rend() - last));
+    }
+    places.push_back(kinds.size() / 2);
+    for (const uint64_t at : places) {
+        const pc::RunInputs soFar = PlayedUpTo(at, false);
+        const pc::RunInputs ended = PlayedUpTo(at, true);
+        EXPECT_EQ(soFar.End, pc::RunEnd::Host) << at;
+        EXPECT_TRUE(soFar == ended) << "at checkpoint " << at;
+    }
+    PlayedUpTo(0, false);
+    const RunFile over = RunSoFar(MarkDataFiles(NK3D_DATA_DIR));
+    EXPECT_EQ(over.Inputs.End, pc::RunEnd::Program);
+    EXPECT_TRUE(over.Inputs == pc::Received());
+    std::string problem;
+    EXPECT_TRUE(RunFitsHere(over, "0.720", MarkDataFiles(NK3D_DATA_DIR), problem)) << problem;
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The web page's tests in headless Chromium, and what the page costs to fetch.
-#   tests/web/run.sh WEB_DIR TEST_DIR
+#   tests/web/run.sh WEB_DIR TEST_DIR NK3D
 # WEB_DIR is the built page (make web); TEST_DIR a folder of the build tree
-# holding puppeteer-core, where the test's output goes too.
+# holding puppeteer-core, where the test's output goes too; NK3D a native
+# nk3d, which plays the page's run files and makes runs for the page.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 web_dir=$(realpath "$1")
 test_dir=$(mkdir -p "$2" && realpath "$2")
+native=$(realpath "$3")
 
 # The test driver from npm, put there by tools/bootstrap.sh web-test TEST_DIR.
 if [ ! -d "$test_dir/node_modules/puppeteer-core" ]; then
@@ -39,7 +41,7 @@ wait_for "$plain_port"
 
 status=0
 node "$test_dir/web_test.mjs" "http://127.0.0.1:$port/" "http://127.0.0.1:$plain_port/" tests/e2e/reference \
-  "$test_dir" "$web_dir" || status=1
+  "$test_dir" "$web_dir" "$native" || status=1
 
 # What a visit fetches: every file the page loads, plain and as sent compressed.
 plain_bytes=0 gz_bytes=0 br_bytes=0

@@ -2,16 +2,21 @@
 // puppeteer-core): the timedemo gives the native reference frame logs byte
 // for byte; a real-time run shows the surface and takes a real Escape; a
 // phone's touch keys play it to its end; full screen keeps "Play again" in
-// reach; an embed waits for a click; every query the page cannot take, a
-// missing file, no WebAssembly and file:// are said in the page.
-//   node web_test.mjs URL PLAIN_URL REFERENCE_DIR OUT_DIR
+// reach, and it plays again in the same instance of the program; the
+// player's bar pauses, changes the speed and seeks; a run saved from the
+// page and given back to it plays the frames the native replay of it
+// plays; t= starts there; an embed waits for a click; every query the page
+// cannot take, a missing file, no WebAssembly and file:// are said in the
+// page.
+//   node web_test.mjs URL PLAIN_URL REFERENCE_DIR OUT_DIR WEB_DIR NK3D
 // URL serves the page with its precompressed files, PLAIN_URL as a plain
-// static server does.
+// static server does; NK3D is a native nk3d, which replays the runs.
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
-const [baseUrl, plainUrl, referenceDir, outDir, webDir] = process.argv.slice(2);
+const [baseUrl, plainUrl, referenceDir, outDir, webDir, native] = process.argv.slice(2);
 const EscapeScript = '2000:+,2100:*,2200:3,3000:esc,9000:esc,16000:esc,30000:esc,45000:esc,60000:esc,61000:esc';
 const CreditLines = [
   'Engine, scenes and art: nk3d team',
@@ -91,6 +96,56 @@ async function reachable(page, selector) {
 const figures = {};
 const shots = (name) => path.join(outDir, name);
 
+// What the page downloads goes to a folder of its own; the next file of
+// the kind asked for there, once it is whole.
+async function catchDownloads(page, name) {
+  const folder = path.join(outDir, name);
+  fs.rmSync(folder, { recursive: true, force: true });
+  fs.mkdirSync(folder);
+  const session = await page.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+  const taken = new Set();
+  return async (extension) => {
+    for (let i = 0; i < 100; i++) {
+      const found = fs.readdirSync(folder).filter((f) => f.endsWith(extension) && !taken.has(f));
+      if (found.length) {
+        taken.add(found[0]);
+        return path.join(folder, found[0]);
+      }
+      await sleep(100);
+    }
+    return null;
+  };
+}
+
+// A run file's frames as the native program replays it.
+function nativeReplay(runFile) {
+  const log = runFile + '.native.tsv';
+  execFileSync(native, ['--play-run', runFile, '--frame-log', log], { stdio: ['ignore', 'ignore', 'inherit'] });
+  return fs.readFileSync(log, 'utf8');
+}
+
+// A run file given to a page with ?frame-log, dropped on it or chosen with
+// "Open run", played to its end at the speed given (quarters): its frame log.
+async function pageReplay(page, runFile, how, quarters) {
+  const before = await page.evaluate(() => window.nk3dPlayEndedMs);
+  if (how === 'drop') {
+    const bytes = [...fs.readFileSync(runFile)];
+    await page.evaluate((bytes, name) => {
+      const carried = new DataTransfer();
+      carried.items.add(new File([new Uint8Array(bytes)], name));
+      document.getElementById('screen').dispatchEvent(new DragEvent('drop', { dataTransfer: carried, bubbles: true, cancelable: true }));
+    }, bytes, path.basename(runFile));
+  } else {
+    await (await page.$('#run-file')).uploadFile(runFile);
+  }
+  await page.waitForFunction(() => window.nk3dReplaying !== undefined && window.nk3dPlayer().active, { timeout: 20000, polling: 50 });
+  if (quarters !== 4) await page.select('#speed', String(quarters));
+  await page.waitForFunction((b) => window.nk3dPlayEndedMs !== b && window.nk3dExitCode !== undefined,
+    { timeout: 120000, polling: 100 }, before);
+  return page.$eval('#frame-log', (e) => e.textContent);
+}
+
 // 1. The timedemo, with no keys and with the Escape script: the whole demo
 // in virtual time, its frame log the native one byte for byte.
 for (const [reference, keys] of [['demo.tsv', ''], ['keys.tsv', EscapeScript]]) {
@@ -127,7 +182,9 @@ for (const [reference, keys] of [['demo.tsv', ''], ['keys.tsv', EscapeScript]]) 
     await page.waitForFunction((l) => window.nk3dPlayEndedMs !== l && window.nk3dExitCode !== undefined,
       { timeout: 300000, polling: 50 }, last);
     const again = await page.$eval('#frame-log', (e) => e.textContent);
-    check(again === log, `${reference}: "Play again" in full screen plays the same frames again`);
+    const instances = await page.evaluate(() => window.nk3dInstances);
+    check(again === log && instances === 1,
+      `${reference}: "Play again" in full screen plays the same frames again, in the same instance (${instances} made)`);
   } else {
     figures.timedemoLine = status;
   }
@@ -278,6 +335,13 @@ for (const [reference, keys] of [['demo.tsv', ''], ['keys.tsv', EscapeScript]]) 
   await page.close();
 }
 
+// 0:42.3 as the bar shows a time.
+function formatTenths(ms) {
+  const t = Math.floor(ms / 100), seconds = Math.floor(t / 10) % 60;
+  return Math.floor(t / 600) + ':' + (seconds < 10 ? '0' : '') + seconds + '.' + (t % 10);
+}
+let wholeRun = null;  // the phone's run, saved at its end
+
 // 5. A phone, 390 x 800, touch only: the touch keys fit the width; Esc on
 // them cuts the surface short; and at the credits (reached by a script's
 // Escapes, in about 33 s) "Any key" ends the demo.
@@ -326,7 +390,127 @@ async function openPhone(query) {
   const log = (await page.$eval('#frame-log', (e) => e.textContent)).trim().split('\n');
   check(code === 0 && log[log.length - 1].split('\t')[2] === 'text',
     `phone: "Any key" ended the credits (exit ${code}, the log ending on ${log[log.length - 1]})`);
+  // The run, over, saved from the bar: what the credits test replays.
+  const downloaded = await catchDownloads(page, 'phone-downloads');
+  await (await page.$('#save-run')).tap();
+  wholeRun = await downloaded('.run');
+  check(wholeRun !== null, `phone: "Save run" saved the run that ended (${wholeRun && path.basename(wholeRun)})`);
   check(page.problems.length === 0, 'phone: no error logged' + (page.problems.length ? ': ' + page.problems.join('; ') : ''));
+  await page.close();
+}
+
+// 5b. The player's bar on a live run: a pause holds the time, a speed of 2x
+// runs it twice as fast, the seek bar goes ahead and back; the run so far
+// saved from the bar; and run files given back to the page (dropped, and
+// chosen with "Open run") play the frames that the native replay of them
+// plays, line for line.
+{
+  const page = await openPage();
+  const downloaded = await catchDownloads(page, 'bar-downloads');
+  await page.goto(baseUrl + '?frame-log');
+  await page.waitForFunction(() => window.nk3dFirstGraphicsMs !== undefined && window.nk3dPlayer().active, { timeout: 10000 });
+  await page.click('#screen');
+  await page.keyboard.press('+');
+  await page.keyboard.press('3');
+  await sleep(1000);
+  const pc = () => page.evaluate(() => window.nk3dPlayer());
+  await page.click('#play-pause');
+  await page.waitForFunction(() => window.nk3dPlayer().paused, { timeout: 5000, polling: 20 });
+  const held = (await pc()).ms;
+  await sleep(1000);
+  const stillHeld = await pc();
+  await page.screenshot({ path: shots('bar-paused.png') });
+  check(stillHeld.paused && stillHeld.ms === held && (await page.$eval('#time', (e) => e.textContent)).startsWith(formatTenths(held)),
+    `bar: the pause button holds the PC's time (${held} ms, then ${stillHeld.ms} ms a second later; the bar says "${await page.$eval('#time', (e) => e.textContent)}")`);
+  await page.click('#play-pause');
+  await page.select('#speed', '8');
+  await page.waitForFunction(() => !window.nk3dPlayer().paused && window.nk3dPlayer().quarters === 8, { timeout: 5000, polling: 20 });
+  const fast0 = await pc(), wall0 = Date.now();
+  await sleep(2000);
+  const fast1 = await pc(), wall1 = Date.now();
+  const rate = (fast1.ms - fast0.ms) / (wall1 - wall0);
+  check(rate > 1.6 && rate < 2.4, `bar: at 2x the PC's time runs ${rate.toFixed(2)} x the page's`);
+  await page.select('#speed', '4');
+  // The window's keys for the player: Space pauses and plays on.
+  await page.focus('#screen');
+  await page.keyboard.press(' ');
+  await page.waitForFunction(() => window.nk3dPlayer().paused, { timeout: 5000, polling: 20 }).catch(() => {});
+  const spaced = (await pc()).paused;
+  await page.keyboard.press(' ');
+  await page.waitForFunction(() => !window.nk3dPlayer().paused, { timeout: 5000, polling: 20 }).catch(() => {});
+  check(spaced && !(await pc()).paused, 'bar: Space pauses and plays on, as in the window');
+  // The seek bar: a click at 20 s runs ahead there; one at 5 s goes back.
+  async function seekBarTo(ms) {
+    const box = await (await page.$('#seek')).boundingBox();
+    const length = (await pc()).length;
+    await page.mouse.click(box.x + box.width * ms / length, box.y + box.height / 2);
+    await page.waitForFunction((ms) => { const p = window.nk3dPlayer(); return Math.abs(p.ms - ms) < 1500 && p.quarters === 4; },
+      { timeout: 30000, polling: 20 }, ms).catch(() => {});
+    return pc();
+  }
+  const ahead = await seekBarTo(20000);
+  check(Math.abs(ahead.ms - 20000) < 1500 && ahead.scene === 'surface', `bar: the seek bar ran ahead to ${ahead.ms} ms (${ahead.scene})`);
+  const back = await seekBarTo(5000);
+  check(Math.abs(back.ms - 5000) < 1500 && back.scene === 'surface', `bar: the seek bar went back to ${back.ms} ms (${back.scene})`);
+  await sleep(500);
+  await page.keyboard.press('Escape');
+  await sleep(1500);
+  await page.click('#save-run');
+  const soFar = await downloaded('.run');
+  check(soFar !== null, `bar: "Save run" saved the run so far (${soFar && path.basename(soFar)})`);
+  check(page.problems.length === 0, 'bar: no error logged' + (page.problems.length ? ': ' + page.problems.join('; ') : ''));
+
+  // A file that is no run: said, and what plays goes on.
+  const junk = path.join(outDir, 'bar-downloads', 'notes.run');
+  fs.writeFileSync(junk, 'not a run\n');
+  await (await page.$('#run-file')).uploadFile(junk);
+  await page.waitForFunction(() => !document.getElementById('notice').hidden &&
+    /cannot be played/.test(document.getElementById('notice').textContent), { timeout: 5000, polling: 20 }).catch(() => {});
+  const refused = await page.evaluate(() => [document.getElementById('notice').textContent, document.body.dataset.state, window.nk3dReplaying === undefined]);
+  check(/^The file “notes\.run” cannot be played: .+\.$/.test(refused[0]) && refused[1] === 'playing' && refused[2],
+    `run file: one that is no run is refused ("${refused[0]}"), the demo plays on`);
+
+  // Given back: the run so far dropped on the page, which ends what plays.
+  if (soFar) {
+    const native = nativeReplay(soFar);
+    const replayed = await pageReplay(page, soFar, 'drop', 4);
+    fs.writeFileSync(soFar + '.page.tsv', replayed);
+    check(replayed === native && native.split('\n').length > 100,
+      `run file dropped: the page replays the frames of nk3d --play-run (${replayed.split('\n').length - 1} lines against ` +
+      `${native.split('\n').length - 1})`);
+    await page.screenshot({ path: shots('bar-replay-ended.png') });
+    check(await reachable(page, '#play-live'), 'run file dropped: at its end "Play it live" is there to press');
+  }
+  if (wholeRun) {
+    const native = nativeReplay(wholeRun);
+    const replayed = await pageReplay(page, wholeRun, 'choose', 16);
+    fs.writeFileSync(wholeRun + '.page.tsv', replayed);
+    const last = replayed.trim().split('\n').pop().split('\t');
+    check(replayed === native && last[2] === 'text',
+      `run file chosen: the whole run replayed at 4x, the frames of nk3d --play-run (${replayed.split('\n').length - 1} lines ` +
+      `against ${native.split('\n').length - 1}), to the credits`);
+  }
+  const instances = await page.evaluate(() => window.nk3dInstances);
+  check(instances === 1 && page.problems.length === 0, `run files: played in the same instance (${instances} made)` +
+    (page.problems.length ? ': ' + page.problems.join('; ') : ''));
+  await page.close();
+}
+
+// 5c. t= starts there by seeking, and "copy link" gives the moment back.
+{
+  const page = await openPage();
+  await page.goto(baseUrl + '?t=20&virtual-time');
+  await page.waitForFunction(() => window.nk3dPlayer().active && !window.nk3dPlayer().paused && window.nk3dPlayer().ms >= 20000,
+    { timeout: 30000, polling: 20 }).catch(() => {});
+  const started = await page.evaluate(() => window.nk3dPlayer());
+  check(started.ms >= 20000 && started.ms < 23000 && started.scene === 'surface', `t=20: the player started at ${started.ms} ms (${started.scene})`);
+  await page.click('#play-pause');
+  await page.waitForFunction(() => window.nk3dPlayer().paused, { timeout: 5000, polling: 20 });
+  const at = (await page.evaluate(() => window.nk3dPlayer())).ms;
+  await page.click('#copy-link');
+  const link = await page.evaluate(() => window.nk3dSharedLink);
+  const expected = '?virtual-time&t=' + (Math.floor(at / 100) / 10);
+  check(link === baseUrl + expected, `copy link: ${link} (the pause at ${at} ms)`);
   await page.close();
 }
 
@@ -383,7 +567,7 @@ async function openPhone(query) {
 {
   const long = 'x'.repeat(60000);
   const cases = [
-    ['?bogus=1', /“bogus” is not an option of this page\. Its options are clock=bios or clock=exact, virtual-time, keys=SCRIPT .*, frame-log, timedemo and embed\./],
+    ['?bogus=1', /“bogus” is not an option of this page\. Its options are clock=bios or clock=exact, virtual-time, keys=SCRIPT .*, frame-log, timedemo, embed and t=SECONDS \(for example t=42\.5\)\./],
     ['?scale=3', /“scale” is not an option of this page/],
     ['?clock=fast', /clock=“fast” is not a clock of this page: clock=bios .* clock=exact/],
     ['?clock', /clock needs a value: clock=bios or clock=exact/],

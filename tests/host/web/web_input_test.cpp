@@ -2,6 +2,7 @@
 // window gives), and the URL query as the command line, or refused.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,38 @@ TEST(WebKeys, BrowserKeysGiveThePcsCodes) {
     }
 }
 
+// The player's keys are the window's, from the same keystrokes; the page
+// adds the Pause key and leaves F11 (the window's recording) to the PC.
+TEST(WebKeys, ThePlayersKeysAreTheWindows) {
+    struct Case {
+        const char* Key;
+        bool Ctrl;
+        std::optional<PlayerAction> Action;
+    };
+    const Case cases[] = {
+        {" ", false, PlayerAction::Pause},
+        {"Pause", false, PlayerAction::Pause},
+        {"ArrowDown", false, PlayerAction::Step},
+        {"ArrowLeft", false, PlayerAction::Back},
+        {"ArrowRight", false, PlayerAction::Forward},
+        {"PageUp", false, PlayerAction::PreviousScene},
+        {"PageDown", false, PlayerAction::NextScene},
+        {"Home", false, PlayerAction::Restart},
+        {"[", false, PlayerAction::Slower},
+        {"]", false, PlayerAction::Faster},
+        {"F11", false, std::nullopt},
+        {"ArrowUp", false, std::nullopt},
+        {"+", false, std::nullopt},
+        {"Escape", false, std::nullopt},
+        {"F12", false, std::nullopt},
+        {"[", true, std::nullopt},  // a browser's shortcut
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlayerActionForKeyEvent(c.Key, KeyForKeyEvent(c.Key, c.Ctrl, false, false)), c.Action)
+            << "'" << c.Key << "'";
+    }
+}
+
 struct QueryCase {
     const char* Query;
     std::vector<std::string> Arguments;
@@ -121,6 +154,70 @@ TEST(WebQuery, QueryOptionsBecomeTheCommandLinesOptions) {
     EXPECT_TRUE(ReadPageQuery("?frame-log", "/log.tsv").FrameLog);
 }
 
+// t= starts the player at a time of the demo, in seconds as the page shows
+// them (and as "copy link" writes them); it is the page's, not the command
+// line's.
+TEST(WebQuery, TheStartTimeIsSecondsOrMinutesAndSeconds) {
+    struct Case {
+        const char* Query;
+        uint64_t Ms;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"?t=0", 0},
+        {"?t=42", 42'000},
+        {"?t=42.5", 42'500},
+        {"?t=42.125", 42'125},
+        {"?t=0.001", 1},
+        {"?t=1:05", 65'000},
+        {"?t=1:05.3", 65'300},
+        {"?t=0:00", 0},
+        {"?t=99:59.999", 5'999'999},
+        {"?t=90&t=12", 12'000},  // the last counts
+        {"?t=1000000", 1'000'000'000},
+    };
+    for (const Case& c : cases) {
+        const PageQuery page = ReadPageQuery(c.Query, "/log.tsv");
+        EXPECT_EQ(page.Problem, "") << c.Query;
+        EXPECT_EQ(page.StartMs, c.Ms) << c.Query;
+        EXPECT_TRUE(page.Arguments.empty()) << c.Query;
+    }
+    const char* const refused[] = {"?t",    "?t=",        "?t=-1",       "?t=1e3",   "?t=4.2.1",   "?t=1.",
+                                   "?t=.5", "?t=1.0001",  "?t=1:5",      "?t=1:60",  "?t=1:05:00", "?t=:05",
+                                   "?t=+3", "?t=1000001", "?t=99999999", "?t=%2042", "?t=1m5s"};
+    for (const char* query : refused) {
+        const std::string problem = ReadPageQuery(query, "/log.tsv").Problem;
+        EXPECT_NE(problem.find("is not a time of the demo: t=SECONDS starts it there"), std::string::npos) << query;
+    }
+    EXPECT_EQ(ReadPageQuery("?t=5&timedemo", "/log.tsv").Problem,
+              "t= starts the player at a time, and timedemo plays without it: give one or the other.");
+}
+
+// "Copy link": the options as the page was given them, the time as t=.
+TEST(WebQuery, ALinkKeepsTheOptionsAndSaysTheTime) {
+    struct Case {
+        const char* Query;
+        uint64_t Ms;
+        const char* Shared;
+    };
+    const Case cases[] = {
+        {"", 0, ""},
+        {"", 99, ""},
+        {"", 42'000, "?t=42"},
+        {"?", 42'399, "?t=42.3"},
+        {"?clock=exact&keys=2000:+,3000:esc", 61'050, "?clock=exact&keys=2000:+,3000:esc&t=61"},
+        {"?t=12&virtual-time&t=3", 5'500, "?virtual-time&t=5.5"},
+        {"?utm_source=chat&keys=1:%20&fbclid=x&&#frag", 0, "?keys=1:%20"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShareQuery(c.Query, c.Ms), c.Shared) << c.Query;
+        // What the link says is what the page reads from it.
+        const PageQuery page = ReadPageQuery(c.Shared, "/log.tsv");
+        EXPECT_EQ(page.Problem, "") << c.Shared;
+        EXPECT_EQ(page.StartMs, c.Ms / 100 * 100) << c.Shared;
+    }
+}
+
 struct RefusedCase {
     std::string Query;
     std::string Problem;  // the start of the message
@@ -133,7 +230,8 @@ TEST(WebQuery, BadQueriesAreRefusedInThePagesWords) {
     const RefusedCase cases[] = {
         {"?bogus=1",
          "\u201Cbogus\u201D is not an option of this page. Its options are clock=bios or clock=exact, "
-         "virtual-time, keys=SCRIPT (for example keys=3000:esc), frame-log, timedemo and embed."},
+         "virtual-time, keys=SCRIPT (for example keys=3000:esc), frame-log, timedemo, embed and t=SECONDS (for "
+         "example t=42.5)."},
         {"?scale=3&clock=exact", "\u201Cscale\u201D is not an option"},
         {"?display=none", "\u201Cdisplay\u201D is not an option"},
         {"?Clock=exact", "\u201CClock\u201D is not an option"},

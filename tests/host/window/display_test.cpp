@@ -160,7 +160,10 @@ public:
         return !Credits || action == PlayerAction::Back || action == PlayerAction::Restart;
     }
     void Act(PlayerAction action) override { Acted.push_back(action); }
+    void SeekTo(uint64_t) override {}
     PlayerStatus Status() const override { return {}; }
+    std::optional<uint64_t> SceneStartMs(Scene) const override { return std::nullopt; }
+    uint64_t LengthMs() const override { return 0; }
     void Tell(std::string message) override { Told.push_back(std::move(message)); }
 };
 
