@@ -5,6 +5,9 @@
 //   node page_bench.mjs cpu-scenes URL SECONDS   the real-time page's CPU share, from 2 s after the
 //                                            load, over SECONDS of the scenes
 //   node page_bench.mjs cpu-credits URL SECONDS  the same while the credits wait for a key
+//   node page_bench.mjs cpu-idle URL SECONDS     the same for the browser showing a page with
+//                                            nothing moving (the page's style sheet): what
+//                                            the browser costs by itself
 //   node page_bench.mjs first-picture URL    ms from the load's start to the first picture, and to
 //                                            the first of the demo's graphics
 // The CPU share is the whole browser's: every process of Chromium's (its
@@ -90,6 +93,12 @@ if (mode === 'timedemo') {
   await page.waitForFunction(() => !document.getElementById('any-key').hidden, { timeout: 90000, polling: 200 });
   await sleep(2000);
   result = await cpuShare(page, seconds);
+} else if (mode === 'cpu-idle') {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 960, height: 900 });
+  await page.goto(url + 'nk3d.css');
+  await sleep(3000);
+  result = { ...(await cpuShare(page, seconds)), state: 'idle' };
 } else if (mode === 'first-picture') {
   const context = await browser.createBrowserContext();  // nothing cached
   const page = await context.newPage();

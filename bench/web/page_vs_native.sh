@@ -3,7 +3,8 @@
 # processor (CPU, default 11): the whole demo in virtual time (the page's
 # ?timedemo and the native --timedemo, run in turn ROUNDS times, medians
 # and their ratio), the real-time page's share of a core over SECONDS of
-# the scenes and of the credits' wait, and the first picture after a load
+# the scenes and of the credits' wait (and of the browser itself, showing
+# a page where nothing moves), and the first picture after a load
 # (also on every processor).
 #   bench/web/page_vs_native.sh WEB_DIR TEST_DIR NATIVE_NK3D [ROUNDS] [SECONDS]
 # TEST_DIR holds puppeteer-core (tools/bootstrap.sh web-test TEST_DIR).
@@ -65,5 +66,6 @@ done
 
 scenes=$(page cpu-scenes "$url" "$seconds")
 credits=$(page cpu-credits "$url" "$seconds")
-awk -v s="$(field "$scenes" cpuPercent)" -v c="$(field "$credits" cpuPercent)" -v t="$seconds" 'BEGIN {
-  printf "real time, the whole browser over %d s: %.2f %% of a core during the scenes, %.2f %% while the credits wait\n", t, s, c }'
+idle=$(page cpu-idle "$url" "$seconds")
+awk -v s="$(field "$scenes" cpuPercent)" -v c="$(field "$credits" cpuPercent)" -v i="$(field "$idle" cpuPercent)" -v t="$seconds" 'BEGIN {
+  printf "real time, the whole browser over %d s: %.2f %% of a core during the scenes, %.2f %% while the credits wait (%.2f %% showing a page where nothing moves)\n", t, s, c, i }'
