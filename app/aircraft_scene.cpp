@@ -8,6 +8,7 @@
 #include "engine/state.h"
 #include "meshes/model.h"
 #include "platform/arith.h"
+#include "platform/called_once.h"
 #include "timing/timing.h"
 #include "vga/palette.h"
 
@@ -21,7 +22,7 @@ const float BankStep = StoreFloat(Pi / 20);
 
 }  // namespace
 
-void PlayAircraftScene(ScriptState& /*state*/) {
+NK3D_CALLED_ONCE void PlayAircraftScene(ScriptState& /*state*/) {
     FadePalette(1, 3);
     Engine.FillPolygons = true;
     Engine.DrawEdges = false;

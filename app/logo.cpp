@@ -6,6 +6,7 @@
 
 #include "engine/state.h"
 #include "platform/arith.h"
+#include "platform/called_once.h"
 #include "platform/pc.h"
 #include "timing/timing.h"
 #include "vga/framebuffer.h"
@@ -34,7 +35,7 @@ int16_t ScaledCoordinate(int16_t value, int16_t offset, Real scale) {
 
 }  // namespace
 
-void LoadLogo(std::string_view name) {
+NK3D_CALLED_ONCE void LoadLogo(std::string_view name) {
     const std::string place = "LoadLogo(" + std::string(name) + ")";
     pc::DosFile file;
     pc::CheckResult(pc::FileOpen(file, name, 2), place);
@@ -66,7 +67,7 @@ void DrawLogo(Real scale) {
     WaitHundredths(2);
 }
 
-void LogoIntro() {
+NK3D_CALLED_ONCE void LogoIntro() {
     InitMode13();
     SetScenePalette();
     LoadLogo("norvik.2d");

@@ -8,6 +8,7 @@
 #include "engine/state.h"
 #include "meshes/radial.h"
 #include "platform/arith.h"
+#include "platform/called_once.h"
 #include "timing/timing.h"
 
 namespace {
@@ -16,7 +17,7 @@ constexpr uint16_t TumbleLast = 66, TumbleJump = 60;
 
 }  // namespace
 
-void PlayRadialScene(ScriptState& state) {
+NK3D_CALLED_ONCE void PlayRadialScene(ScriptState& state) {
     BuildRadialMesh(23, 10);
     TranslateVertices(0.0f, -100.0f, 1000.0f);
     ComputeCenter(1);

@@ -8,6 +8,7 @@
 #include "engine/state.h"
 #include "meshes/surface.h"
 #include "platform/arith.h"
+#include "platform/called_once.h"
 #include "platform/keys.h"
 #include "platform/pc.h"
 #include "timing/timing.h"
@@ -50,7 +51,7 @@ void ActOnKey(uint8_t key, uint16_t& counter) {
 
 }  // namespace
 
-void PlaySurfaceScene(ScriptState& state) {
+NK3D_CALLED_ONCE void PlaySurfaceScene(ScriptState& state) {
     BuildSurface();
     state.LimitBound = Low16(Engine.VertexCount);
     Engine.DrawLimit = 4;

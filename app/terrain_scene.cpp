@@ -8,6 +8,7 @@
 #include "engine/state.h"
 #include "meshes/terrain.h"
 #include "platform/arith.h"
+#include "platform/called_once.h"
 #include "platform/pc.h"
 #include "timing/timing.h"
 #include "vga/palette.h"
@@ -31,7 +32,7 @@ constexpr uint16_t TurnDelayMs = 3;
 // last preparation, so this leg has no TurnAbout: each frame turns the
 // angles prepared before it, and prepares only on a multiple of 5 or 11.
 // Quirk: terrain-turn-axis-prepared-last
-void PlayTurnLeg(ScriptState& state) {
+NK3D_CALLED_ONCE void PlayTurnLeg(ScriptState& state) {
     uint16_t counter = 1;
     for (;;) {
         if (EscapePressed()) counter = TurnJump;
@@ -57,7 +58,7 @@ void PlayTurnLeg(ScriptState& state) {
 
 // Leg B: rolls about Z and sinks 40 units a frame as filled grey quads; nothing
 // clears the screen, so the frames leave a trail.
-void PlayRollLeg() {
+NK3D_CALLED_ONCE void PlayRollLeg() {
     uint16_t counter = 1;
     for (;;) {
         if (EscapePressed()) counter = RollJump;
@@ -74,7 +75,7 @@ void PlayRollLeg() {
 // with no pause between frames. ColorLevel shows nothing here; the radial
 // scene carries it on.
 // Quirk: terrain-color-level-unshown
-void PlayDriftLeg(ScriptState& state) {
+NK3D_CALLED_ONCE void PlayDriftLeg(ScriptState& state) {
     uint16_t counter = 1;
     for (;;) {
         if (EscapePressed()) counter = DriftJump;
@@ -93,7 +94,7 @@ void PlayDriftLeg(ScriptState& state) {
 
 }  // namespace
 
-void PlayTerrainScene(ScriptState& state) {
+NK3D_CALLED_ONCE void PlayTerrainScene(ScriptState& state) {
     LoadTerrain();
     TranslateVertices(-370.0f, -560.0f, 2000.0f);
     Engine.EdgeColor = 253;

@@ -266,23 +266,14 @@ void Session::Guard(std::unique_ptr<Part>& part, bool endProgram, Step step) {
     if (endProgram) pc::Halt(0);  // the exit procedures still run; the exit code becomes 70
 }
 
+// Most checkpoints are clock readings inside a wait, with nothing shown or
+// recorded: the frame log's look and the checks that may end the run, in a
+// function small enough for a browser to optimise early; the rest apart.
 void Session::OnCheckpoint(pc::Checkpoint kind) {
     Log_.Observe();
     const uint64_t ms = pc::MillisecondsSinceStart();
     if (kind == pc::Checkpoint::ProgramEnd) {
-        // Before the exit procedures: everything the program showed is saved
-        // even when a run-time error ends it.
-        Log_.Flush();
-        if (!Log_.Error().empty() && Failure_.empty()) Failure_ = Log_.Error();
-        // A play that ends for a seek back finishes nothing: it goes on.
-        if (Player_ != nullptr && Player_->Restarting()) return;
-        const uint64_t recorded = RecordingTime(ms);
-        Guard(Recorder_, false, [&](std::string& why) {
-            if (!Recorder_->Finish(recorded, why)) return false;
-            ShowSaved(recorded);
-            return true;
-        });
-        Guard(Display_, false, [&](std::string& why) { return Display_->Present(why); });
+        EndAtCheckpoint(ms);
         return;
     }
     // A line that cannot be written ends the run at once, with its reason;
@@ -299,6 +290,26 @@ void Session::OnCheckpoint(pc::Checkpoint kind) {
     // Headless with no recording (the frame log, --timedemo): nothing more
     // to do at most checkpoints, which are clock readings inside a wait.
     if (!Records_ && !ShowsProgress_ && !Shows_) return;
+    ShowAtCheckpoint(kind, ms);
+}
+
+void Session::EndAtCheckpoint(uint64_t ms) {
+    // Before the exit procedures: everything the program showed is saved
+    // even when a run-time error ends it.
+    Log_.Flush();
+    if (!Log_.Error().empty() && Failure_.empty()) Failure_ = Log_.Error();
+    // A play that ends for a seek back finishes nothing: it goes on.
+    if (Player_ != nullptr && Player_->Restarting()) return;
+    const uint64_t recorded = RecordingTime(ms);
+    Guard(Recorder_, false, [&](std::string& why) {
+        if (!Recorder_->Finish(recorded, why)) return false;
+        ShowSaved(recorded);
+        return true;
+    });
+    Guard(Display_, false, [&](std::string& why) { return Display_->Present(why); });
+}
+
+void Session::ShowAtCheckpoint(pc::Checkpoint kind, uint64_t ms) {
     // A player's seek under way shows and records nothing; a paced picture
     // is shown when its time has come.
     if (Player_ != nullptr) {

@@ -96,6 +96,12 @@ private:
     void Guard(std::unique_ptr<Part>& part, bool endProgram, Step step);
     // A SIGINT, SIGTERM or SIGHUP came: the program ends (pc::Halt).
     void EndIfSignalled();
+    // The checkpoint after the program: the log flushed, the recording and
+    // the display finished.
+    [[gnu::noinline]] void EndAtCheckpoint(uint64_t ms);
+    // A checkpoint with a display or a recorder: the player's turn, the
+    // recorder's frame, the picture presented when due.
+    [[gnu::noinline]] void ShowAtCheckpoint(pc::Checkpoint kind, uint64_t ms);
     void ShowProgress(uint64_t ms);
     // The time a recording is given: the player's, which goes on across
     // seeks, from the start of a recording begun from the window.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/state.h"
+#include "platform/called_once.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ constexpr std::size_t MaxStringLength = 255;
 
 // The name opened: the bare model name when models are local, else drive,
 // directory and name joined with nothing between them.
-void BuildModelPath() {
+NK3D_CALLED_ONCE void BuildModelPath() {
     if (Engine.LocalModels) {
         Engine.ModelPath = Engine.ModelName;
     } else {
@@ -32,7 +33,7 @@ uint16_t ReadCoordinates(int16_t& x, int16_t& y, int16_t& z) {
 
 }  // namespace
 
-void LoadModel() {
+NK3D_CALLED_ONCE void LoadModel() {
     BuildModelPath();
     const std::string place = "LoadModel(" + Engine.ModelPath + ")";
     pc::CheckResult(pc::FileOpen(Engine.ModelFile, Engine.ModelPath, 2), place);

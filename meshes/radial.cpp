@@ -6,6 +6,7 @@
 
 #include "engine/state.h"
 #include "platform/arith.h"
+#include "platform/called_once.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void PolarPoint(int16_t CenterX, int16_t CenterZ, int16_t RadiusX, int16_t Radiu
     Z = StoreFloat(CenterZ + RadiusZ * Cos(Real(Angle)));
 }
 
-void BuildRadialMesh(uint16_t Sectors, uint16_t Rings) {
+NK3D_CALLED_ONCE void BuildRadialMesh(uint16_t Sectors, uint16_t Rings) {
     uint16_t k = 1;
     // A turn of no steps has no sectors: nothing is built.
     if (Sectors == 0) {

@@ -7,6 +7,7 @@
 
 #include "engine/state.h"
 #include "platform/arith.h"
+#include "platform/called_once.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ void SurfaceCorner(int slot, float S, float T) {
 
 }  // namespace
 
-void BuildSurface() {
+NK3D_CALLED_ONCE void BuildSurface() {
     EngineState& e = Engine;
     uint16_t k = 1;
     float T = 0.0f;

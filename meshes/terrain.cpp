@@ -7,6 +7,7 @@
 
 #include "engine/state.h"
 #include "platform/arith.h"
+#include "platform/called_once.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void PutCorner(uint16_t k, uint16_t cellsX, int32_t x, int32_t z) {
 
 void ClearTerrainData() { OutsideStore = 0; }
 
-void LoadHeightMap(uint8_t CellsX, uint8_t CellsZ, std::string_view FileName) {
+NK3D_CALLED_ONCE void LoadHeightMap(uint8_t CellsX, uint8_t CellsZ, std::string_view FileName) {
     // The store is a fixed part of the engine state, so it is ready already.
     const std::string place = "LoadHeightMap(" + std::string(FileName) + ")";
     pc::DosFile file;
@@ -66,7 +67,7 @@ void LoadHeightMap(uint8_t CellsX, uint8_t CellsZ, std::string_view FileName) {
     BuildTerrain(CellsX, CellsZ);
 }
 
-void BuildTerrain(uint16_t CellsX, uint16_t CellsZ) {
+NK3D_CALLED_ONCE void BuildTerrain(uint16_t CellsX, uint16_t CellsZ) {
     uint16_t k = 1;
     const int32_t rowEnd = CellSize * int32_t(CellsX);
     const int32_t columnEnd = CellSize * int32_t(CellsZ);
