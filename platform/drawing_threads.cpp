@@ -76,12 +76,13 @@ constexpr uint64_t WorkAt = 256;
 // A nap: short beside the time the ring's jobs take the program's thread
 // to hand over (a few hundred microseconds), so that it never fills.
 constexpr auto NapFor = std::chrono::microseconds(40);
+
+#if NK3D_DRAWING_THREADS
+
 // The program thread's band against each drawing thread's, in rows: the
 // program's thread has the demo's other work besides.
 constexpr uint32_t OwnShare = 1;
 constexpr uint32_t ThreadShare = 2;
-
-#if NK3D_DRAWING_THREADS
 
 // Where the threads run. A scheduler that sees every idle processor of a
 // virtual machine as busy (the host has taken it back) wakes a sleeping
