@@ -1057,6 +1057,7 @@
     }
     call('nk3d_poster', false, [queryStartMs || PosterMs]);
     bar.ms = queryStartMs;
+    bar.scene = sceneAt(runShape(), bar.ms);
     setState('poster', 'Ready.');
     drawBar();
     startButton.hidden = false;

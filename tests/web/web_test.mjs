@@ -5,7 +5,8 @@
 // reach, and it plays again in the same instance of the program; the
 // player's bar pauses, changes the speed and seeks; a run saved from the
 // page and given back to it plays the frames the native replay of it
-// plays; t= starts there; an embed waits for a click; every query the page
+// plays; t= starts there; an embed waits for a click on a poster of that
+// moment; the bar is tidy at a phone's width; every query the page
 // cannot take, a missing file, no WebAssembly and file:// are said in the
 // page.
 //   node web_test.mjs URL PLAIN_URL REFERENCE_DIR OUT_DIR WEB_DIR NK3D
@@ -381,6 +382,26 @@ async function openPhone(query) {
   await page.waitForFunction(() => !document.getElementById('any-key').hidden, { timeout: 60000, polling: 100 });
   await sleep(300);
   await page.screenshot({ path: shots('phone-credits.png') });
+  // The bar in rows a finger can use: play, restart and the speed on one;
+  // the other five buttons on the next, spread across the width; the
+  // player's word ("waiting for a key") on a line of its own, not between them.
+  const bar = await page.evaluate(() => {
+    const box = (id) => document.getElementById(id).getBoundingClientRect();
+    const first = ['play-pause', 'restart', 'speed'].map(box);
+    const second = ['screenshot', 'copy-link', 'save-run', 'open-run', 'fullscreen'].map(box);
+    const word = box('player-state');
+    const all = first.concat(second);
+    return {
+      smallest: Math.min(...all.map((r) => Math.min(r.width, r.height))), right: Math.max(...all.map((r) => r.right)),
+      rows: [first, second].map((row) => new Set(row.map((r) => Math.round(r.top))).size),
+      below: second[0].top >= first[0].bottom, spread: second[4].right - second[0].left,
+      apart: all.every((r) => word.top >= r.bottom || word.bottom <= r.top), word: document.getElementById('player-state').textContent,
+    };
+  });
+  check(bar.smallest >= 44 && bar.right <= 390 && bar.rows.join() === '1,1' && bar.below && bar.spread > 300 && bar.apart &&
+    bar.word === 'waiting for a key',
+    `phone: the bar's buttons in two rows, the second ${Math.round(bar.spread)} px across, each at least 44 px ` +
+    `(${Math.round(bar.smallest)}), "${bar.word}" on a line of its own (${bar.apart})`);
   const anyKeyShown = await reachable(page, '#any-key');
   check(anyKeyShown && (await page.evaluate(() => window.nk3dExitCode)) === undefined,
     'phone: the credits wait, with an "Any key" button there to press');
@@ -533,6 +554,32 @@ async function openPhone(query) {
   await page.waitForFunction(() => document.body.dataset.state === 'playing' && window.nk3dFirstGraphicsMs !== undefined, { timeout: 10000 });
   check(true, 'embed: the click starts the demo');
   await page.close();
+
+  // An embed with t=: its poster is that moment (the aircraft in a navy
+  // sky, where the untouched poster is the grey rings), and the click plays
+  // from there, never from the start.
+  const at = await openPage(640, 420);
+  await at.goto(baseUrl + '?embed&virtual-time&t=61');
+  await at.waitForFunction(() => document.body.dataset.state === 'poster', { timeout: 20000 });
+  const sky = await shownPicture(at);
+  const [w, , rgba] = sky;
+  let navy = 0;
+  for (let i = 0; i < rgba.length; i += 4) if (rgba[i] < 40 && rgba[i + 1] < 40 && rgba[i + 2] > 80) navy++;
+  const waiting = await at.evaluate(() => [window.nk3dPlayer(), document.getElementById('time').textContent,
+    document.getElementById('seek').getAttribute('aria-valuetext')]);
+  check(w === 320 && navy > 32000 && waiting[0].ms === 61000 && waiting[1].startsWith('1:01 /') && waiting[2] === '1:01, aircraft',
+    `embed t=61: the poster is the aircraft at 1:01 (${navy} navy pixels; the bar "${waiting[1]}", "${waiting[2]}")`);
+  await at.click('#start');
+  await at.waitForFunction(() => {
+    const p = window.nk3dPlayer();
+    if (p.active) window.lowestMs = Math.min(window.lowestMs === undefined ? Infinity : window.lowestMs, p.ms);
+    return p.active && !p.paused && p.ms >= 61000;
+  }, { timeout: 30000, polling: 10 }).catch(() => {});
+  const playing = await at.evaluate(() => [window.nk3dPlayer(), window.lowestMs]);
+  check(playing[0].ms >= 61000 && playing[0].ms < 62500 && playing[1] >= 61000 && playing[0].scene === 'aircraft',
+    `embed t=61: the click played from ${playing[0].ms} ms (${playing[0].scene}), nothing earlier reported (${playing[1]} ms)`);
+  check(at.problems.length === 0, 'embed t=61: no error logged' + (at.problems.length ? ': ' + at.problems.join('; ') : ''));
+  await at.close();
 
   // The host page of another origin (localhost against 127.0.0.1), as an
   // archive of demos embeds it.
