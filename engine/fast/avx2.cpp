@@ -23,21 +23,6 @@ extern "C" NK3D_AVX2 __m256d _ZGVdN4v_atan(__m256d);
 
 namespace {
 
-// The one fix-up of every kernel here: each lane of four results that is
-// not in good (its interval held a rounding point, or its form does not
-// apply) is redone by its extended expression, exact(lane), and counted as
-// a fallback of path.
-template <typename T, typename Exact>
-void RedoFailedLanes(int good, FastPath path, T* out, Exact&& exact) {
-    if (good == 0xF) [[likely]]
-        return;
-    for (int lane = 0; lane < 4; ++lane) {
-        if (good & (1 << lane)) continue;
-        ++FastPathTally(path).Fallbacks;
-        out[lane] = exact(lane);
-    }
-}
-
 // Four lanes of SingleFloat: the floats of the lower ends, and in good a bit
 // for each lane whose two ends gave the same bits and no infinity or
 // not-a-number (refused by their exponent field, all ones).

@@ -74,6 +74,21 @@ void ResetFastPathCounts();
 
 inline FastPathCount& FastPathTally(FastPath path) { return FastPathCounts[static_cast<int>(path)]; }
 
+// The one fix-up of every four-lane kernel (AVX2 and WebAssembly's alike):
+// each lane of four results that is not in good (its interval held a
+// rounding point, or its form does not apply) is redone by its extended
+// expression, exact(lane), and counted as a fallback of path.
+template <typename T, typename Exact>
+void RedoFailedLanes(int good, FastPath path, T* out, Exact&& exact) {
+    if (good == 0xF) [[likely]]
+        return;
+    for (int lane = 0; lane < 4; ++lane) {
+        if (good & (1 << lane)) continue;
+        ++FastPathTally(path).Fallbacks;
+        out[lane] = exact(lane);
+    }
+}
+
 // The extended expressions themselves, as the reference procedures write
 // them: the fallbacks.
 // fl32(sqrt(du^2 + dv^2)) with du = pu - u and dv = pv - v, all in extended precision.

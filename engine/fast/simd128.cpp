@@ -73,20 +73,6 @@ int SpecialLanes(v128_t floats) {
     return static_cast<int>(wasm_i32x4_bitmask(wasm_i32x4_eq(wasm_v128_and(floats, exponent), exponent)));
 }
 
-// Each lane of four results that is not in good (its interval held a
-// rounding point, or its form does not apply) redone by its extended
-// expression, exact(lane), and counted as a fallback of path.
-template <typename T, typename Exact>
-void RedoFailedLanes(int good, FastPath path, T* out, Exact&& exact) {
-    if (good == 0xF) [[likely]]
-        return;
-    for (int lane = 0; lane < 4; ++lane) {
-        if (good & (1 << lane)) continue;
-        ++FastPathTally(path).Fallbacks;
-        out[lane] = exact(lane);
-    }
-}
-
 // Four lanes of SingleFloat: the floats of the lower ends, and in good a
 // bit for each lane whose two ends gave the same bits and no infinity or
 // not-a-number.
