@@ -261,7 +261,13 @@ std::string ShareQuery(std::string_view query, uint64_t ms) {
     }
     if (ms >= 100) {
         const uint64_t tenths = ms / 100;
-        add("t=" + std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : ""));
+        std::string moment = "t=";
+        moment += std::to_string(tenths / 10);
+        if (tenths % 10 != 0) {
+            moment += '.';
+            moment += static_cast<char>('0' + tenths % 10);
+        }
+        add(moment);
     }
     return shared;
 }
