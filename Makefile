@@ -232,10 +232,10 @@ EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 web:
 	@tools/bootstrap.sh web
 	cmake -S . -B $(WEB_TOOLS) -DCMAKE_BUILD_TYPE=Release -DNK3D_WINDOW=OFF -DNK3D_TERMINAL=OFF \
-	  -DNK3D_RECORD=OFF -DNK3D_TESTS=OFF -DNK3D_BENCH=OFF -DNK3D_WEB_TOOLS=ON
+	  -DNK3D_RECORD=OFF -DNK3D_TESTS=OFF -DNK3D_BENCH=OFF -DNK3D_WEB_TOOLS=ON $(CMAKE_FLAGS)
 	cmake --build $(WEB_TOOLS) -j $(JOBS) --target nk3d_mkdata nk3d_psf2font
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
-	  -DNK3D_SOFT_FPU=ON -DNK3D_NATIVE_BUILD=$(CURDIR)/$(WEB_TOOLS) -DNK3D_WEB_DIR=$(CURDIR)/$(WEB_DIR)
+	  -DNK3D_SOFT_FPU=ON -DNK3D_NATIVE_BUILD=$(CURDIR)/$(WEB_TOOLS) -DNK3D_WEB_DIR=$(CURDIR)/$(WEB_DIR) $(CMAKE_FLAGS)
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # The page's files as a static host sends them, the precompressed copies to

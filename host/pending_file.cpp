@@ -20,17 +20,15 @@
 
 namespace {
 
+#if defined(__linux__) && defined(O_TMPFILE)
 // Hard links to the descriptor of a file without a name, to give it one at
 // the end, go through /proc (an unprivileged linkat cannot name the
 // descriptor itself).
 bool CanNameUnnamedFiles() {
-#if defined(__linux__) && defined(O_TMPFILE)
     static const bool can = access("/proc/self/fd", X_OK) == 0;
     return can;
-#else
-    return false;
-#endif
 }
+#endif
 
 // The longest file name the folder takes.
 size_t NameLimit(const std::string& folder) {
