@@ -52,6 +52,14 @@ function browserTicks() {
   return ticks;
 }
 
+// A fresh page at a desktop's size, at address.
+async function pageAt(address) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 960, height: 900 });
+  await page.goto(address);
+  return page;
+}
+
 async function cpuShare(page, over) {
   const start = browserTicks(), t0 = Date.now();
   await sleep(over * 1000);
@@ -79,24 +87,18 @@ let result;
 if (mode === 'timedemo') {
   result = await timedemo();
 } else if (mode === 'cpu-scenes') {
-  const page = await browser.newPage();
-  await page.setViewport({ width: 960, height: 900 });
-  await page.goto(url);
+  const page = await pageAt(url);
   await page.waitForFunction(() => window.nk3dFirstGraphicsMs !== undefined, { timeout: 20000 });
   await sleep(2000);
   result = await cpuShare(page, seconds);
 } else if (mode === 'cpu-credits') {
-  const page = await browser.newPage();
-  await page.setViewport({ width: 960, height: 900 });
   // The scripted Escapes reach the credits in about 33 s.
-  await page.goto(url + '?keys=3000:esc,9000:esc');
+  const page = await pageAt(url + '?keys=3000:esc,9000:esc');
   await page.waitForFunction(() => !document.getElementById('any-key').hidden, { timeout: 90000, polling: 200 });
   await sleep(2000);
   result = await cpuShare(page, seconds);
 } else if (mode === 'cpu-idle') {
-  const page = await browser.newPage();
-  await page.setViewport({ width: 960, height: 900 });
-  await page.goto(url + 'nk3d.css');
+  const page = await pageAt(url + 'nk3d.css');
   await sleep(3000);
   result = { ...(await cpuShare(page, seconds)), state: 'idle' };
 } else if (mode === 'first-picture') {
